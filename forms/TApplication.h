@@ -1,0 +1,62 @@
+// The application object: the message loop, the main form, the application's
+// title and the default handler for failures raised in event handlers.
+#pragma once
+
+#include "TForm.h"
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace forms {
+
+class TApplication
+{
+public:
+    // Sets the program-wide Application. There is one per program.
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // Creates a form and loads it. `reference` is set the moment the form exists,
+    // before its layout loads and its OnCreate runs. The first form created is
+    // the main form, owned by the application.
+    template <class Form> void CreateForm(Form *&reference)
+    {
+        auto *form = new Form();
+        reference = form;
+        if (!mainForm_)
+            mainForm_.reset(form);
+        form->Create();
+    }
+
+    // Shows the main form and runs the message loop until it is closed.
+    void Run();
+
+    // The executable's file name, cut at its first period, every character after
+    // the first in lower case: "Quindral" for the program, "Ab" for a copy named AB.CD.
+    const QString &Title() const { return title_; }
+
+    // Reports a failure raised in a handler: a box under the application's title
+    // with the failure's message, an error icon and "OK". The program carries on.
+    void HandleException(const std::exception &failure);
+
+    // Runs an event handler; a failure it raises goes to HandleException.
+    static void RunHandler(const std::function<void()> &handler);
+
+private:
+    QApplication qt_;
+    QString title_;
+    std::unique_ptr<TForm> mainForm_;
+};
+
+inline TApplication *Application = nullptr;
+
+QString TitleFromFileName(const QString &fileName);
+// The message as the failure box shows it: with a period appended when its last
+// character sorts after the period.
+QString FailureText(const QString &message);
+
+} // namespace forms

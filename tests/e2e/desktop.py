@@ -1,0 +1,142 @@
+"""A throw-away X desktop for end-to-end tests: Xvfb with the openbox window
+manager, real X input through xdotool, and window geometry read with xwininfo."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, width=1024, height=768):
+        self.width, self.height = width, height
+        self.scratch = tempfile.mkdtemp(prefix="quindral-e2e-")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        runtime = os.path.join(self.scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime,
+                        QT_QPA_PLATFORM="xcb")
+        self.env.pop("VASKOL_BACKEND", None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._wm_ready, what="the window manager")
+
+    def _wm_ready(self):
+        out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id" in out
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def run(self, *args, check=True):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{args}: {done.stderr}")
+        return done.stdout
+
+    def start(self, program, env=None):
+        return subprocess.Popen([program], env=dict(self.env, **(env or {})),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    # Windows -------------------------------------------------------------
+
+    def find_window(self, title_regex, timeout=10.0):
+        def search():
+            out = self.run("xdotool", "search", "--onlyvisible", "--name", title_regex, check=False)
+            ids = out.split()
+            return int(ids[0]) if ids else None
+        return wait_for(search, timeout, what=f"a window named {title_regex}")
+
+    def window_gone(self, wid):
+        out = self.run("xwininfo", "-id", str(wid), check=False)
+        return "IsViewable" not in out
+
+    def _info(self, wid):
+        return self.run("xwininfo", "-id", str(wid))
+
+    def frame_of(self, wid):
+        """The window manager's frame around a client: its ancestor just below the root."""
+        while True:
+            tree = self.run("xwininfo", "-id", str(wid), "-tree")
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent == root:
+                return wid
+            wid = parent
+
+    def geometry(self, wid):
+        info = self._info(wid)
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def frame_geometry(self, wid):
+        """Wait for the frame to settle (the window manager reframes once), then read it."""
+        last = None
+
+        def settled():
+            nonlocal last
+            now = self.geometry(self.frame_of(wid))
+            same, last = now == last, now
+            return now if same else None
+        return wait_for(settled, interval=0.2, what="the frame to settle")
+
+    def focused_window(self):
+        return int(self.run("xdotool", "getwindowfocus").strip())
+
+    def active_window(self):
+        return int(self.run("xdotool", "getactivewindow").strip())
+
+    def wait_active(self, wid):
+        return wait_for(lambda: self.active_window() == wid, what=f"window {wid} to be active")
+
+    # Input, through the X server as a keyboard and a mouse would ----------
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "30", text)
+
+    def click(self, wid, x, y):
+        self.run("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+
+
+def read_trace(path):
+    try:
+        with open(path) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []

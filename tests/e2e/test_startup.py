@@ -1,0 +1,66 @@
+"""The built program under a real X server and window manager: start-up,
+placement, focus and closing, read back from the simulated UART's trace."""
+
+import os
+import shutil
+import unittest
+
+from desktop import Desktop, read_trace, wait_for
+
+QUINDRAL = os.environ["QUINDRAL"]
+MAIN_TITLE = r"^Quindral\.$"
+
+
+class StartUp(unittest.TestCase):
+    def launch(self, desktop, program, env=None):
+        process = desktop.start(program, env)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def start(self, desktop):
+        self.trace = os.path.join(desktop.scratch, "trace")
+        return self.launch(desktop, QUINDRAL, {"VASKOL_BACKEND": f"sim:{self.trace}"})
+
+    def close_with_alt_f4(self, desktop, process, wid):
+        desktop.wait_active(wid)
+        desktop.key("alt+F4")
+        self.assertEqual(process.wait(10), 0, process.stdout.read())
+
+    def test_reads_once_shows_centred_with_focus_and_closes_cleanly(self):
+        with Desktop(1024, 768) as desktop:
+            process = self.start(desktop)
+            wid = desktop.find_window(MAIN_TITLE)
+            self.assertEqual(read_trace(self.trace), ["lire 1022 176"])
+            self.assertEqual(desktop.frame_geometry(wid),
+                             ((1024 - 162) // 2, (768 - 127) // 2, 162, 127))
+            desktop.wait_active(wid)
+            self.assertEqual(desktop.focused_window(), wid)
+            self.close_with_alt_f4(desktop, process, wid)
+            self.assertEqual(read_trace(self.trace), ["lire 1022 176"])
+
+    def test_screen_smaller_than_the_window_puts_it_at_the_origin(self):
+        with Desktop(150, 100) as desktop:
+            process = self.start(desktop)
+            wid = desktop.find_window(MAIN_TITLE)
+            x, y, _, _ = desktop.frame_geometry(wid)
+            self.assertEqual((x, y), (0, 0))
+            self.close_with_alt_f4(desktop, process, wid)
+
+    def test_failure_box_is_titled_after_the_executable_and_the_window_still_shows(self):
+        with Desktop() as desktop:
+            copy = os.path.join(desktop.scratch, "AB.CD")
+            shutil.copy(QUINDRAL, copy)
+            shutil.copytree(os.path.join(os.path.dirname(QUINDRAL), "vaskol"),
+                            os.path.join(desktop.scratch, "vaskol"))
+            process = self.launch(desktop, copy)  # no backend: the start-up read fails
+            box = desktop.find_window("^Ab$")
+            desktop.wait_active(box)
+            desktop.key("Return")
+            wid = desktop.find_window(MAIN_TITLE)
+            wait_for(lambda: desktop.window_gone(box), what="the box to close")
+            self.close_with_alt_f4(desktop, process, wid)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,44 @@
+// A 16550 UART's register file, seen from the CPU through its eight ports.
+#pragma once
+
+#include "Backend.h"
+#include "SerialLine.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace vaskol {
+
+class Uart16550
+{
+public:
+    explicit Uart16550(SerialLine &line);
+
+    // `offset` is the register's distance from the base port, 0 to 7.
+    Outcome read(unsigned offset);
+    Outcome write(unsigned offset, std::uint8_t value);
+
+    LineSettings lineSettings() const;
+
+private:
+    bool dlab() const;
+    bool loopback() const;
+    Outcome poll(); // moves what the line received into the receive FIFO
+    Outcome readReceiveBuffer();
+    Outcome readInterruptId();
+    Outcome readLineStatus();
+    Outcome readModemStatus();
+    Outcome transmit(std::uint8_t octet);
+    Outcome writeModemControl(std::uint8_t value);
+    Outcome modemLines(std::uint8_t &lines);
+
+    SerialLine &line_;
+    std::deque<std::uint8_t> rxFifo_;
+    std::uint8_t dll_ = 0, dlm_ = 0, ier_ = 0, fcr_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
+    std::uint8_t lsrErrors_ = 0;
+    std::uint8_t lastModemLines_ = 0;
+    bool modemLinesKnown_ = false;
+    bool thrInterruptPending_ = false;
+};
+
+} // namespace vaskol

@@ -1,0 +1,96 @@
+// The library's C entry points: choose a backend once, forward each call,
+// and turn every failure into a return value and a message.
+#include "vaskol.h"
+
+#include "Backend.h"
+#include "SimBackend.h"
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vaskol {
+namespace {
+
+thread_local std::string lastError;
+
+// Stands in for a backend that could not be set up: every call fails with why.
+class Unavailable : public Backend
+{
+public:
+    explicit Unavailable(std::string why) : why_(std::move(why)) {}
+    Outcome lire(std::uint16_t) override { return Outcome::failure(why_); }
+    Outcome sortir_nombre(std::uint16_t, std::int32_t) override { return Outcome::failure(why_); }
+
+private:
+    std::string why_;
+};
+
+std::unique_ptr<Backend> choose()
+{
+    // secure_getenv: a privileged process must not let its environment pick the hardware.
+    const char *chosen = ::secure_getenv("VASKOL_BACKEND");
+    const std::string spec = chosen ? chosen : "";
+    std::string error;
+    std::unique_ptr<Backend> backend;
+    if (spec.rfind("sim", 0) == 0)
+        backend = SimBackend::create(spec.substr(3), error);
+    else
+        error = "Aucun accès au matériel n'est disponible dans cette version de la bibliothèque "
+                "de ports. Pour essayer le programme sans matériel, lancez-le avec "
+                "VASKOL_BACKEND=sim (ou VASKOL_BACKEND=sim:FICHIER pour garder la trace des "
+                "appels).";
+    if (!backend)
+        backend = std::make_unique<Unavailable>(error);
+    return backend;
+}
+
+// Calls are serialised: a UART's registers are one shared state.
+std::mutex callLock;
+
+Backend &backend()
+{
+    static const std::unique_ptr<Backend> chosen = choose();
+    return *chosen;
+}
+
+template <typename Call> int guarded(Call call)
+{
+    std::lock_guard lock(callLock);
+    try {
+        const Outcome outcome = call(backend());
+        if (!outcome.ok()) {
+            lastError = outcome.erreur;
+            return -1;
+        }
+        lastError.clear();
+        return outcome.octet;
+    } catch (const std::exception &e) {
+        lastError = e.what();
+    } catch (...) {
+        lastError = "Erreur inattendue dans la bibliothèque de ports.";
+    }
+    return -1;
+}
+
+} // namespace
+} // namespace vaskol
+
+extern "C" int lire(uint16_t port)
+{
+    return vaskol::guarded([port](vaskol::Backend &b) { return b.lire(port); });
+}
+
+extern "C" int sortir_nombre(uint16_t port, int32_t valeur)
+{
+    const int result =
+        vaskol::guarded([=](vaskol::Backend &b) { return b.sortir_nombre(port, valeur); });
+    return result < 0 ? -1 : 0;
+}
+
+extern "C" const char *vaskol_erreur(void)
+{
+    return vaskol::lastError.c_str();
+}
