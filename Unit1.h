@@ -19,7 +19,13 @@ public:
     std::int32_t AdresseBase = 0; // base I/O address of the serial port
 
 public slots:
+    void Button1Click(forms::TObject *Sender);
     void FormCreate(forms::TObject *Sender);
+    void Edit1KeyDown(forms::TObject *Sender, forms::Word &Key, forms::TShiftState Shift);
+
+public:
+    // Sends the field's value to the port, or says why it cannot.
+    void EnvoyerValeur();
 
 protected:
     void LoadLayout() override;

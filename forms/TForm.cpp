@@ -1,9 +1,11 @@
 #include "TForm.h"
 
+#include "Placement.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TEdit.h"
 #include "TLabel.h"
+#include "WindowFrame.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -45,6 +47,8 @@ void TForm::Create()
 {
     LoadLayout();
     outerSize_ = size();
+    frame_ = new WindowFrame(*this);
+    connect(frame_, &WindowFrame::changed, this, &TForm::FitOuterSizeToFrame);
     AdaptToTextMetrics();
     for (QWidget *control : findChildren<QWidget *>())
         control->installEventFilter(this);
@@ -106,44 +110,32 @@ void TForm::setVisible(bool visible)
 void TForm::PlaceAtFirstShow()
 {
     // Until the window manager has framed the window, its frame is unknown:
-    // take the client area for the whole and correct it once the frame shows.
+    // take the client area for the whole, and correct it once the frame shows.
     resize(outerSize_);
-    CentreOnScreen();
+    if (centred())
+        move(
+            CentredFramePosition(*screen(), outerSize_)); // before mapping, move() places the frame
 }
 
-void TForm::CentreOnScreen()
+bool TForm::centred() const
 {
-    if (property("Position").toString() != QLatin1String("poScreenCenter"))
-        return;
-    const QRect area = screen()->geometry();
-    // Integer division rounds toward zero; a screen smaller than the window gives 0.
-    move(area.x() + std::max(0, (area.width() - outerSize_.width()) / 2),
-         area.y() + std::max(0, (area.height() - outerSize_.height()) / 2));
+    return property("Position").toString() == QLatin1String("poScreenCenter");
 }
 
 void TForm::FitOuterSizeToFrame()
 {
-    const QSize frame = frameGeometry().size() - size();
-    if (outerSizeFitted_ || frame.isEmpty())
+    // Only as first shown: once the user has resized the window, or maximised or
+    // minimised it, it is left alone.
+    const QSize extra = frame_->extra();
+    if (!shown_ || extra == fittedFrame_ || windowState() != Qt::WindowNoState ||
+        size() != outerSize_ - fittedFrame_)
         return;
-    outerSizeFitted_ = true;
-    resize(outerSize_ - frame);
-    CentreOnScreen();
-}
-
-bool TForm::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-        if (shown_)
-            FitOuterSizeToFrame();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
+    fittedFrame_ = extra;
+    if (centred())
+        PlaceInFrame(*this, CentredFramePosition(*screen(), outerSize_), frame_->extents(),
+                     outerSize_ - extra);
+    else
+        resize(outerSize_ - extra);
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)

@@ -18,6 +18,7 @@ class QKeyEvent;
 namespace forms {
 
 class TButton;
+class WindowFrame;
 
 class TForm : public QWidget
 {
@@ -41,19 +42,19 @@ protected:
     // Builds the controls from the form's layout description.
     virtual void LoadLayout() = 0;
 
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool DialogKey(const QKeyEvent &key);
     void AdaptToTextMetrics();
     void PlaceAtFirstShow();
-    void CentreOnScreen();
+    bool centred() const;
     void FitOuterSizeToFrame();
 
-    QSize outerSize_;
+    WindowFrame *frame_ = nullptr; // owned by the form
+    QSize outerSize_;              // frame included, as the layout gives it
+    QSize fittedFrame_{0, 0};      // the frame the client area was last fitted to
     bool shown_ = false;
-    bool outerSizeFitted_ = false;
 };
 
 // a * b / c, rounded to the nearest integer, halves away from zero.

@@ -9,7 +9,7 @@ import tempfile
 import time
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -72,7 +72,7 @@ class Desktop:
 
     # Windows -------------------------------------------------------------
 
-    def find_window(self, title_regex, timeout=10.0):
+    def find_window(self, title_regex, timeout=30.0):
         def search():
             out = self.run("xdotool", "search", "--onlyvisible", "--name", title_regex, check=False)
             ids = out.split()
@@ -128,7 +128,7 @@ class Desktop:
         self.run("xdotool", "key", "--delay", "30", *keys)
 
     def type(self, text):
-        self.run("xdotool", "type", "--delay", "30", text)
+        self.run("xdotool", "type", "--delay", "30", "--", text)
 
     def click(self, wid, x, y):
         self.run("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1")

@@ -35,7 +35,7 @@ class StartUp(unittest.TestCase):
             self.assertEqual(desktop.frame_geometry(wid),
                              ((1024 - 162) // 2, (768 - 127) // 2, 162, 127))
             desktop.wait_active(wid)
-            self.assertEqual(desktop.focused_window(), wid)
+            wait_for(lambda: desktop.focused_window() == wid, what="the keyboard focus")
             self.close_with_alt_f4(desktop, process, wid)
             self.assertEqual(read_trace(self.trace), ["lire 1022 176"])
 

@@ -1,5 +1,5 @@
-// The main window when the port library cannot reach a port: the start-up read
-// fails, the failure is reported, and the window is still created and shown.
+// The main window when the port library cannot reach a port: every call fails,
+// each failure is reported, and the program carries on.
 #include "Unit1.h"
 #include "forms/TApplication.h"
 #include "support/ModalBoxes.h"
@@ -29,6 +29,21 @@ private slots:
         QCOMPARE(Form1->AdresseBase, 1016); // set before the failing call
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    }
+
+    void aFailedSendIsReportedAndTheNextPressTriesAgain()
+    {
+        Form1->Edit1->setText(QStringLiteral("65"));
+        ModalBoxes boxes;
+        for (int press = 1; press <= 2; ++press) {
+            QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+            QCOMPARE(boxes.seen.size(), press);
+            QCOMPARE(boxes.seen.back().title, boxes.seen.front().title);
+            QVERIFY(boxes.seen.back().title != QStringLiteral("Erreur")); // not the syntax box
+            QVERIFY(QTest::qWaitForWindowActive(Form1));
+        }
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("65"));
         QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     }
 };
