@@ -12,7 +12,8 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
-    python3
+    python3 util-linux
+    qemu-system-x86 busybox-static linux-image-cloud-amd64 cpio
 )
 
 missing=()

@@ -33,6 +33,24 @@ LineSettings Uart16550::lineSettings() const
     return s;
 }
 
+void Uart16550::load(const LineSettings &settings)
+{
+    using Parity = LineSettings::Parity;
+    lcr_ = static_cast<std::uint8_t>((settings.bitsPerWord - 5) & LCR_WLEN_MASK);
+    if (settings.stopBits == 2)
+        lcr_ |= LCR_STOP;
+    if (settings.parity != Parity::None)
+        lcr_ |= LCR_PARITY;
+    if (settings.parity == Parity::Even || settings.parity == Parity::Space)
+        lcr_ |= LCR_EPAR;
+    if (settings.parity == Parity::Mark || settings.parity == Parity::Space)
+        lcr_ |= LCR_SPAR;
+    if (settings.breakSignal)
+        lcr_ |= LCR_SBC;
+    dll_ = static_cast<std::uint8_t>(settings.divisor & 0xFF);
+    dlm_ = static_cast<std::uint8_t>(settings.divisor >> 8);
+}
+
 Outcome Uart16550::read(unsigned offset)
 {
     switch (offset) {
@@ -62,13 +80,13 @@ Outcome Uart16550::write(unsigned offset, std::uint8_t value)
     case TX:
         if (dlab()) {
             dll_ = value;
-            return Outcome{0, line_.configure(lineSettings())};
+            return {};
         }
         return transmit(value);
     case IER:
         if (dlab()) {
             dlm_ = value;
-            return Outcome{0, line_.configure(lineSettings())};
+            return {};
         }
         // Enabling the THR-empty interrupt raises it at once: the holding register is empty.
         thrInterruptPending_ = (value & IER_THRI) && !(ier_ & IER_THRI);
@@ -81,6 +99,10 @@ Outcome Uart16550::write(unsigned offset, std::uint8_t value)
         return {};
     case LCR:
         lcr_ = value;
+        // While DLAB is set the program is still setting the line up (the word
+        // length bits are often 0 meanwhile): it takes effect once DLAB is cleared.
+        if (dlab())
+            return {};
         return Outcome{0, line_.configure(lineSettings())};
     case MCR:
         return writeModemControl(value & MCR_MASK);

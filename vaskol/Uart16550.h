@@ -19,6 +19,9 @@ public:
     Outcome write(unsigned offset, std::uint8_t value);
 
     LineSettings lineSettings() const;
+    // Sets the line control register and divisor latch to `settings`, as a
+    // device was found set up, without configuring the line again.
+    void load(const LineSettings &settings);
 
 private:
     bool dlab() const;

@@ -3,7 +3,9 @@
 #include "vaskol.h"
 
 #include "Backend.h"
+#include "DirectBackend.h"
 #include "SimBackend.h"
+#include "TtyBackend.h"
 
 #include <cstdlib>
 #include <exception>
@@ -35,13 +37,17 @@ std::unique_ptr<Backend> choose()
     const std::string spec = chosen ? chosen : "";
     std::string error;
     std::unique_ptr<Backend> backend;
-    if (spec.rfind("sim", 0) == 0)
+    if (spec.empty() || spec == "direct")
+        backend = std::make_unique<DirectBackend>();
+    else if (spec.rfind("tty:", 0) == 0)
+        backend = TtyBackend::create(spec.substr(4), error);
+    else if (spec.rfind("sim", 0) == 0)
         backend = SimBackend::create(spec.substr(3), error);
     else
-        error = "Aucun accès au matériel n'est disponible dans cette version de la bibliothèque "
-                "de ports. Pour essayer le programme sans matériel, lancez-le avec "
-                "VASKOL_BACKEND=sim (ou VASKOL_BACKEND=sim:FICHIER pour garder la trace des "
-                "appels).";
+        error = "VASKOL_BACKEND=" + spec +
+                " n'est pas reconnu. Valeurs possibles : direct (les ports du PC, par défaut), "
+                "tty:PÉRIPHÉRIQUE[@BASE] (par exemple tty:/dev/ttyUSB0), sim ou sim:FICHIER "
+                "(un UART simulé, sans matériel).";
     if (!backend)
         backend = std::make_unique<Unavailable>(error);
     return backend;

@@ -5,10 +5,14 @@
  * message, in French, for the calling thread.
  *
  * Which hardware the calls reach is chosen once per process, at the first
- * call, from the environment variable VASKOL_BACKEND:
- *   sim:FILE   a simulated 16550 UART at 0x3F8; every call appends one line
- *              to FILE ("lire 1022 176", "sortir_nombre 1016 65")
- *   sim        the same, with the lines on standard error
+ * call, from the environment variable VASKOL_BACKEND (read with secure_getenv,
+ * so a privileged program always gets the default):
+ *   direct (or unset)  the PC's own I/O ports; needs CAP_SYS_RAWIO
+ *   tty:DEVICE[@BASE]  a 16550 register file, at BASE (default 0x3F8), over a
+ *                      serial device such as /dev/ttyUSB0
+ *   sim:FILE           a simulated 16550 UART at 0x3F8; every call appends one
+ *                      line to FILE ("lire 1022 176", "sortir_nombre 1016 65")
+ *   sim                the same, with the lines on standard error
  */
 #ifndef VASKOL_H
 #define VASKOL_H

@@ -66,8 +66,8 @@ class Desktop:
             raise RuntimeError(f"{args}: {done.stderr}")
         return done.stdout
 
-    def start(self, program, env=None):
-        return subprocess.Popen([program], env=dict(self.env, **(env or {})),
+    def start(self, program, env=None, wrapper=()):
+        return subprocess.Popen([*wrapper, program], env=dict(self.env, **(env or {})),
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
     # Windows -------------------------------------------------------------

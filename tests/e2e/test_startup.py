@@ -2,6 +2,8 @@
 placement, focus and closing, read back from the simulated UART's trace."""
 
 import os
+import re
+import subprocess
 import shutil
 import unittest
 
@@ -12,8 +14,8 @@ MAIN_TITLE = r"^Quindral\.$"
 
 
 class StartUp(unittest.TestCase):
-    def launch(self, desktop, program, env=None):
-        process = desktop.start(program, env)
+    def launch(self, desktop, program, env=None, wrapper=()):
+        process = desktop.start(program, env, wrapper)
         self.addCleanup(process.stdout.close)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         return process
@@ -53,12 +55,38 @@ class StartUp(unittest.TestCase):
             shutil.copy(QUINDRAL, copy)
             shutil.copytree(os.path.join(os.path.dirname(QUINDRAL), "vaskol"),
                             os.path.join(desktop.scratch, "vaskol"))
-            process = self.launch(desktop, copy)  # no backend: the start-up read fails
+            # A serial device that is not there: the start-up read fails.
+            process = self.launch(desktop, copy,
+                                  {"VASKOL_BACKEND": "tty:/nonexistent/quindral-serial-device"})
             box = desktop.find_window("^Ab$")
             desktop.wait_active(box)
             desktop.key("Return")
             wid = desktop.find_window(MAIN_TITLE)
             wait_for(lambda: desktop.window_gone(box), what="the box to close")
+            self.close_with_alt_f4(desktop, process, wid)
+
+    def test_without_the_port_privilege_one_box_then_the_program_carries_on(self):
+        # The default backend, with CAP_SYS_RAWIO taken away: checked first, so
+        # that the program can never reach this machine's own ports.
+        drop = ("setpriv", "--inh-caps=-sys_rawio", "--bounding-set=-sys_rawio", "--")
+        status = subprocess.run([*drop, "cat", "/proc/self/status"], capture_output=True,
+                                text=True, check=True).stdout
+        effective = int(re.search(r"CapEff:\s*([0-9a-f]+)", status).group(1), 16)
+        self.assertFalse(effective & (1 << 17), "CAP_SYS_RAWIO was not taken away")
+        with Desktop() as desktop:
+            process = self.launch(desktop, QUINDRAL, {}, wrapper=drop)
+            box = desktop.find_window("^Quindral$")  # the failure box, under the title
+            desktop.wait_active(box)
+            desktop.key("Return")
+            wid = desktop.find_window(MAIN_TITLE)
+            desktop.wait_active(wid)
+            self.assertEqual(desktop.run("xdotool", "search", "--onlyvisible", "--name",
+                                         "^Quindral$", check=False).split(), [])
+            desktop.type("65")
+            desktop.key("Return")  # the send fails the same way, and is reported
+            box = desktop.find_window("^Quindral$")
+            desktop.wait_active(box)
+            desktop.key("Return")
             self.close_with_alt_f4(desktop, process, wid)
 
 

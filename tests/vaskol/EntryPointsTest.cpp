@@ -4,8 +4,13 @@
 
 #include "support/Trace.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
 #include <string>
 
 namespace {
@@ -27,14 +32,52 @@ TEST(Simulated, CallsSucceedAndAreTraced)
               (std::vector<std::string>{"lire 1022 176", "sortir_nombre 1016 65"}));
 }
 
-// VASKOL_BACKEND unset
-TEST(NoBackend, EveryCallFailsWithAMessageThatShowsTheWayOut)
+// VASKOL_BACKEND=bogus
+TEST(UnknownBackend, EveryCallFailsNamingTheChoices)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(lire(1022), -1);
-        EXPECT_EQ(contains(vaskol_erreur(), "VASKOL_BACKEND=sim"), "");
+        EXPECT_EQ(contains(vaskol_erreur(), "VASKOL_BACKEND=bogus"), "");
+        EXPECT_EQ(contains(vaskol_erreur(), "tty:"), "");
         EXPECT_EQ(sortir_nombre(1016, 65), -1);
-        EXPECT_EQ(contains(vaskol_erreur(), "VASKOL_BACKEND=sim"), "");
+        EXPECT_EQ(contains(vaskol_erreur(), "sim"), "");
+    }
+}
+
+// Whether this process could reach the machine's own I/O ports.
+bool hasRawIo()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> 17) & 1; // CAP_SYS_RAWIO
+    return true; // unknown: assume the worst
+}
+
+// VASKOL_BACKEND unset, started without CAP_SYS_RAWIO. It checks that before
+// any call, so that it can never reach this machine's own ports.
+TEST(DirectWithoutPrivilege, EveryCallFailsSayingWhatToDo)
+{
+    ASSERT_FALSE(hasRawIo()) << "refusing to run with CAP_SYS_RAWIO: start it through setpriv";
+    // Unprivileged, ioperm() cannot grant anything; it only tells whether the
+    // kernel has it at all (some virtual machines' kernels do not, nor /dev/port).
+    errno = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool kernelHasIoperm = ::ioperm(0x3F8, 8, 1) != 0 && errno != ENOSYS;
+#else
+    const bool kernelHasIoperm = false;
+#endif
+    const std::vector<std::string> expected =
+        kernelHasIoperm
+            ? std::vector<std::string>{"CAP_SYS_RAWIO", "setcap cap_sys_rawio+ep", "0x3F8 à 0x3FF",
+                                       "VASKOL_BACKEND=sim"}
+            : std::vector<std::string>{"Aucun accès direct aux ports", "VASKOL_BACKEND=sim"};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(lire(1022), -1);
+        for (const std::string &part : expected)
+            EXPECT_EQ(contains(vaskol_erreur(), part), "");
+        EXPECT_EQ(sortir_nombre(1016, 65), -1);
+        EXPECT_EQ(contains(vaskol_erreur(), expected.front()), "");
     }
 }
 

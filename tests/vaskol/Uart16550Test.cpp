@@ -95,12 +95,14 @@ TEST_F(Uart16550Test, DivisorLatchAndLineControlConfigureTheLine)
     out(DLL, 12); // 115200 / 12 = 9600 bit/s
     out(DLM, 0);
     EXPECT_TRUE(line.sent.empty()) << "divisor writes are not data";
+    EXPECT_EQ(line.configured, 0) << "nothing is applied while DLAB is set";
     EXPECT_EQ(in(DLL), 12);
     out(LCR, LCR_WLEN7 | LCR_PARITY | LCR_EPAR | LCR_STOP); // 7E2, DLAB off
     EXPECT_EQ(line.settings.divisor, 12u);
     EXPECT_EQ(line.settings.bitsPerWord, 7u);
     EXPECT_EQ(line.settings.stopBits, 2u);
     EXPECT_EQ(line.settings.parity, LineSettings::Parity::Even);
+    EXPECT_EQ(line.configured, 1);
     out(TX, 'x');
     EXPECT_EQ(line.sent, std::vector<std::uint8_t>{'x'});
     EXPECT_EQ(in(IER), 0) << "with DLAB off, offset 1 is IER again";

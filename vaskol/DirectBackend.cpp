@@ -1,0 +1,113 @@
+#include "DirectBackend.h"
+
+#include "serial_reg.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define VASKOL_HAVE_IOPERM 1
+#endif
+
+namespace vaskol {
+
+namespace {
+
+std::string hex(std::uint16_t port)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%03X", unsigned{port});
+    return text;
+}
+
+std::string withoutHardwareHint()
+{
+    return " Pour essayer le programme sans matériel : VASKOL_BACKEND=sim.";
+}
+
+} // namespace
+
+std::string missingPrivilegeMessage(std::uint16_t port)
+{
+    return "Accès refusé aux ports d'entrée-sortie " + hex(port & uart::kBaseMask) + " à " +
+           hex((port & uart::kBaseMask) + uart::kRegisterCount - 1) +
+           " : le programme a besoin de la capacité CAP_SYS_RAWIO. Un administrateur "
+           "peut la lui donner avec « setcap cap_sys_rawio+ep <chemin du programme> »." +
+           withoutHardwareHint();
+}
+
+DirectBackend::~DirectBackend()
+{
+    if (devPort_ >= 0)
+        ::close(devPort_);
+}
+
+std::string DirectBackend::grant(std::uint16_t port)
+{
+    const std::size_t block = port / uart::kRegisterCount;
+    if (granted_[block] || devPort_ >= 0)
+        return {};
+#ifdef VASKOL_HAVE_IOPERM
+    // Only the eight ports of this UART, never the whole I/O space (iopl).
+    if (::ioperm(port & uart::kBaseMask, uart::kRegisterCount, 1) == 0) {
+        granted_[block] = true;
+        return {};
+    }
+    if (errno == EPERM)
+        return missingPrivilegeMessage(port);
+    if (errno != ENOSYS)
+        return "ioperm() a échoué pour le port " + hex(port) + " : " + std::strerror(errno) + "." +
+               withoutHardwareHint();
+#endif
+    // No ioperm() here: the kernel's /dev/port, if it has one.
+    devPort_ = ::open("/dev/port", O_RDWR | O_CLOEXEC);
+    if (devPort_ >= 0)
+        return {};
+    if (errno == EPERM || errno == EACCES)
+        return missingPrivilegeMessage(port);
+    return std::string("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : ") +
+           std::strerror(errno) + ")." + withoutHardwareHint();
+}
+
+Outcome DirectBackend::lire(std::uint16_t port)
+{
+    if (auto refused = grant(port); !refused.empty())
+        return Outcome::failure(refused);
+    if (devPort_ >= 0) {
+        std::uint8_t octet = 0;
+        if (::pread(devPort_, &octet, 1, port) != 1)
+            return Outcome::failure("Lecture du port " + hex(port) +
+                                    " impossible : " + std::strerror(errno) + ".");
+        return Outcome{octet, {}};
+    }
+#ifdef VASKOL_HAVE_IOPERM
+    return Outcome{::inb(port), {}};
+#else
+    return Outcome::failure("Lecture du port " + hex(port) + " impossible.");
+#endif
+}
+
+Outcome DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
+{
+    if (auto refused = grant(port); !refused.empty())
+        return Outcome::failure(refused);
+    const auto octet = static_cast<std::uint8_t>(valeur); // a port takes the low 8 bits
+    if (devPort_ >= 0) {
+        if (::pwrite(devPort_, &octet, 1, port) != 1)
+            return Outcome::failure("Écriture sur le port " + hex(port) +
+                                    " impossible : " + std::strerror(errno) + ".");
+        return {};
+    }
+#ifdef VASKOL_HAVE_IOPERM
+    ::outb(octet, port);
+    return {};
+#else
+    return Outcome::failure("Écriture sur le port " + hex(port) + " impossible.");
+#endif
+}
+
+} // namespace vaskol
