@@ -14,6 +14,7 @@ PACKAGES=(
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     python3 util-linux
     qemu-system-x86 busybox-static linux-image-cloud-amd64 cpio
+    desktop-file-utils appstream dpkg-dev groff-base libcap2-bin
 )
 
 missing=()
