@@ -82,10 +82,10 @@ Outcome DirectBackend::lire(std::uint16_t port)
         if (::pread(devPort_, &octet, 1, port) != 1)
             return Outcome::failure("Lecture du port " + hex(port) +
                                     " impossible : " + std::strerror(errno) + ".");
-        return Outcome{octet, {}};
+        return Outcome(octet);
     }
 #ifdef VASKOL_HAVE_IOPERM
-    return Outcome{::inb(port), {}};
+    return Outcome(::inb(port));
 #else
     return Outcome::failure("Lecture du port " + hex(port) + " impossible.");
 #endif

@@ -32,11 +32,14 @@ std::unique_ptr<Backend> SimBackend::create(const std::string &spec, std::string
 {
     if (spec.empty())
         return std::make_unique<SimBackend>(STDERR_FILENO);
-    if (spec[0] != ':' || spec.size() == 1) {
+    if (spec[0] != ':') {
         error = "VASKOL_BACKEND=sim" + spec +
-                " : attendu « sim » ou « sim:FICHIER » (journal des appels).";
+                " : attendu « sim », « sim:FICHIER » (journal des appels) ou « sim: » (sans "
+                "journal).";
         return nullptr;
     }
+    if (spec.size() == 1)
+        return std::make_unique<SimBackend>(-1); // no trace
     const std::string path = spec.substr(1);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -65,7 +68,7 @@ void SimBackend::trace(const char *call, std::uint16_t port, long value)
 
 Outcome SimBackend::lire(std::uint16_t port)
 {
-    Outcome result = onUart(port) ? uart_.read(port - uart::kCom1Base) : Outcome{kEmptyBus, {}};
+    Outcome result = onUart(port) ? uart_.read(port - uart::kCom1Base) : Outcome(kEmptyBus);
     if (result.ok())
         trace("lire", port, result.octet);
     return result;

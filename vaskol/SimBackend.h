@@ -19,7 +19,8 @@ public:
     explicit SimBackend(int traceFd);
     ~SimBackend() override;
 
-    // `spec` is what follows "sim" in VASKOL_BACKEND: "" or ":FILE".
+    // `spec` is what follows "sim" in VASKOL_BACKEND: "" (trace to standard
+    // error), ":FILE", or ":" (no trace).
     static std::unique_ptr<Backend> create(const std::string &spec, std::string &error);
 
     Outcome lire(std::uint16_t port) override;

@@ -55,21 +55,21 @@ Outcome Uart16550::read(unsigned offset)
 {
     switch (offset) {
     case RX:
-        return dlab() ? Outcome{dll_, {}} : readReceiveBuffer();
+        return dlab() ? Outcome(dll_) : readReceiveBuffer();
     case IER:
-        return Outcome{dlab() ? dlm_ : ier_, {}};
+        return Outcome(dlab() ? dlm_ : ier_);
     case IIR:
         return readInterruptId();
     case LCR:
-        return Outcome{lcr_, {}};
+        return Outcome(lcr_);
     case MCR:
-        return Outcome{mcr_, {}};
+        return Outcome(mcr_);
     case LSR:
         return readLineStatus();
     case MSR:
         return readModemStatus();
     case SCR:
-        return Outcome{scr_, {}};
+        return Outcome(scr_);
     }
     return Outcome::failure("registre UART inexistant");
 }
@@ -139,10 +139,10 @@ Outcome Uart16550::readReceiveBuffer()
     if (auto polled = poll(); !polled.ok())
         return polled;
     if (rxFifo_.empty())
-        return Outcome{0, {}};
+        return Outcome(0);
     const std::uint8_t octet = rxFifo_.front();
     rxFifo_.pop_front();
-    return Outcome{octet, {}};
+    return Outcome(octet);
 }
 
 Outcome Uart16550::readInterruptId()
@@ -166,7 +166,7 @@ Outcome Uart16550::readInterruptId()
     }
     if (fcr_ & FCR_ENABLE_FIFO)
         id |= IIR_FIFO_ENABLED;
-    return Outcome{id, {}};
+    return Outcome(id);
 }
 
 Outcome Uart16550::readLineStatus()
@@ -178,7 +178,7 @@ Outcome Uart16550::readLineStatus()
     if (!rxFifo_.empty())
         lsr |= LSR_DR;
     lsrErrors_ = 0;
-    return Outcome{lsr, {}};
+    return Outcome(lsr);
 }
 
 Outcome Uart16550::modemLines(std::uint8_t &lines)
@@ -211,7 +211,7 @@ Outcome Uart16550::readModemStatus()
     }
     lastModemLines_ = lines; // reading MSR clears the deltas
     modemLinesKnown_ = true;
-    return Outcome{static_cast<std::uint8_t>((lines & MSR_LINES) | deltas), {}};
+    return Outcome(static_cast<std::uint8_t>((lines & MSR_LINES) | deltas));
 }
 
 Outcome Uart16550::transmit(std::uint8_t octet)

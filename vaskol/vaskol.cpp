@@ -68,11 +68,10 @@ template <typename Call> int guarded(Call call)
     try {
         const Outcome outcome = call(backend());
         if (!outcome.ok()) {
-            lastError = outcome.erreur;
+            lastError = outcome.erreur();
             return -1;
         }
-        lastError.clear();
-        return outcome.octet;
+        return outcome.octet; // the message of an earlier failure stays until the next one
     } catch (const std::exception &e) {
         lastError = e.what();
     } catch (...) {

@@ -13,6 +13,7 @@
  *   sim:FILE           a simulated 16550 UART at 0x3F8; every call appends one
  *                      line to FILE ("lire 1022 176", "sortir_nombre 1016 65")
  *   sim                the same, with the lines on standard error
+ *   sim:               the same, with no trace
  */
 #ifndef VASKOL_H
 #define VASKOL_H
@@ -36,8 +37,8 @@ VASKOL_API int lire(uint16_t port);
  * byte of the value reaches it. Returns 0, or -1 on failure. */
 VASKOL_API int sortir_nombre(uint16_t port, int32_t valeur);
 
-/* The message of the calling thread's last failure; "" when there was none.
- * Valid until that thread's next call into the library. */
+/* The message of the calling thread's last failed call ("" before any).
+ * Valid until that thread's next failed call. */
 VASKOL_API const char *vaskol_erreur(void);
 
 #ifdef __cplusplus

@@ -26,7 +26,7 @@ TEST(Simulated, CallsSucceedAndAreTraced)
     const std::string path = std::string(std::getenv("VASKOL_BACKEND")).substr(4);
     clearTrace(path);
     EXPECT_EQ(lire(1022), 176);
-    EXPECT_STREQ(vaskol_erreur(), "");
+    EXPECT_STREQ(vaskol_erreur(), ""); // no call has failed
     EXPECT_EQ(sortir_nombre(1016, 65), 0);
     EXPECT_EQ(traceLines(path),
               (std::vector<std::string>{"lire 1022 176", "sortir_nombre 1016 65"}));

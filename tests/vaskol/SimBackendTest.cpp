@@ -54,6 +54,9 @@ TEST_F(SimBackendTest, PortsBesideTheUartFloatHigh)
 TEST(SimBackendSpec, RejectsAMalformedSpecOrAnUnwritableTrace)
 {
     std::string error;
+    const auto quiet = SimBackend::create(":", error); // no trace at all
+    ASSERT_TRUE(quiet) << error;
+    EXPECT_EQ(quiet->lire(1022).octet, 0xB0);
     EXPECT_FALSE(SimBackend::create("ulator", error));
     EXPECT_NE(error.find("sim:FICHIER"), std::string::npos) << error;
     EXPECT_FALSE(SimBackend::create(":/nonexistent-dir/trace", error));

@@ -74,12 +74,12 @@ protected:
     void out(std::uint16_t port, int value)
     {
         const auto o = tty.sortir_nombre(port, value);
-        EXPECT_TRUE(o.ok()) << o.erreur;
+        EXPECT_TRUE(o.ok()) << o.erreur();
     }
     int in(std::uint16_t port)
     {
         const auto o = tty.lire(port);
-        EXPECT_TRUE(o.ok()) << o.erreur;
+        EXPECT_TRUE(o.ok()) << o.erreur();
         return o.octet;
     }
 };
@@ -118,7 +118,7 @@ TEST_F(TtyBackendTest, AFramingTheDeviceRefusesIsAFailure)
     // A pseudo-terminal is always 8 bits without parity, as some adapters are.
     const auto o = tty.sortir_nombre(1019, 0x02 | 0x08); // 7 bits, odd parity
     EXPECT_FALSE(o.ok());
-    EXPECT_TRUE(mentions(o.erreur, pty.name)) << o.erreur;
+    EXPECT_TRUE(mentions(o.erreur(), pty.name)) << o.erreur();
     EXPECT_TRUE(tty.sortir_nombre(1019, 0x03).ok()); // back to 8 bits: accepted
 }
 
@@ -147,8 +147,8 @@ TEST_F(TtyBackendTest, PortsOutsideTheUartAreRefused)
 {
     const auto o = tty.lire(0x400);
     EXPECT_FALSE(o.ok());
-    EXPECT_TRUE(mentions(o.erreur, "0x400")) << o.erreur;
-    EXPECT_TRUE(mentions(o.erreur, "0x3F8 à 0x3FF")) << o.erreur;
+    EXPECT_TRUE(mentions(o.erreur(), "0x400")) << o.erreur();
+    EXPECT_TRUE(mentions(o.erreur(), "0x3F8 à 0x3FF")) << o.erreur();
 
     TtyBackend com2(pty.name, 0x2F8);
     EXPECT_TRUE(com2.sortir_nombre(0x2F8, 'B').ok());
@@ -168,20 +168,20 @@ TEST(TtyBackendFaults, DeviceGoneIsAFailureAndItsReturnIsPickedUp)
     plugIn(*first);
     TtyBackend tty(link.string(), 0x3F8);
     const auto configured = tty.sortir_nombre(1019, 0x03 | 0x04); // 8N2, kept across the unplug
-    ASSERT_TRUE(configured.ok()) << configured.erreur;
+    ASSERT_TRUE(configured.ok()) << configured.erreur();
     ASSERT_TRUE(tty.sortir_nombre(1016, 'a').ok());
     EXPECT_EQ(first->received(), "a");
 
     first->close(); // unplugged
     const auto gone = tty.sortir_nombre(1016, 'b');
     EXPECT_FALSE(gone.ok());
-    EXPECT_TRUE(mentions(gone.erreur, link.string())) << gone.erreur;
+    EXPECT_TRUE(mentions(gone.erreur(), link.string())) << gone.erreur();
     EXPECT_FALSE(tty.lire(1022).ok());
 
     Pty second; // plugged in again
     plugIn(second);
     const auto back = tty.sortir_nombre(1016, 'c');
-    ASSERT_TRUE(back.ok()) << back.erreur;
+    ASSERT_TRUE(back.ok()) << back.erreur();
     EXPECT_EQ(second.received(), "c");
     EXPECT_TRUE(second.settings().c_cflag & CSTOPB);
     std::filesystem::remove(link);
@@ -195,7 +195,7 @@ TEST(TtyBackendFaults, AWriteThatCannotCompleteFailsAfterASecond)
     for (int i = 0; i < (1 << 20) && o.ok(); ++i)
         o = tty.sortir_nombre(1016, 'x');
     ASSERT_FALSE(o.ok());
-    EXPECT_TRUE(mentions(o.erreur, "une seconde")) << o.erreur;
+    EXPECT_TRUE(mentions(o.erreur(), "une seconde")) << o.erreur();
     pty.received(); // the far end reads at last
     EXPECT_TRUE(tty.sortir_nombre(1016, 'y').ok());
 }

@@ -61,13 +61,13 @@ protected:
     std::uint8_t in(unsigned offset)
     {
         const Outcome o = uart.read(offset);
-        EXPECT_TRUE(o.ok()) << o.erreur;
+        EXPECT_TRUE(o.ok()) << o.erreur();
         return o.octet;
     }
     void out(unsigned offset, std::uint8_t value)
     {
         const Outcome o = uart.write(offset, value);
-        EXPECT_TRUE(o.ok()) << o.erreur;
+        EXPECT_TRUE(o.ok()) << o.erreur();
     }
 };
 
@@ -175,9 +175,9 @@ TEST_F(Uart16550Test, ScratchRegisterHoldsAByte)
 TEST_F(Uart16550Test, LineFailuresAreReturnedNotSwallowed)
 {
     line.failure = "périphérique absent";
-    EXPECT_EQ(uart.write(TX, 1).erreur, "périphérique absent");
-    EXPECT_EQ(uart.read(MSR).erreur, "périphérique absent");
-    EXPECT_EQ(uart.read(RX).erreur, "périphérique absent");
+    EXPECT_EQ(uart.write(TX, 1).erreur(), "périphérique absent");
+    EXPECT_EQ(uart.read(MSR).erreur(), "périphérique absent");
+    EXPECT_EQ(uart.read(RX).erreur(), "périphérique absent");
 }
 
 } // namespace
