@@ -40,46 +40,29 @@ struct Texts
 };
 const Texts texts;
 
-void BM_Conversion_Decimal(benchmark::State &state)
+void BM_Conversion(benchmark::State &state, const std::vector<std::string> *set)
 {
     for (auto _ : state)
-        for (const std::string &text : texts.decimal)
+        for (const std::string &text : *set)
             benchmark::DoNotOptimize(conversion::parseInteger(text));
-    state.SetItemsProcessed(state.iterations() * texts.decimal.size());
+    state.SetItemsProcessed(state.iterations() * set->size());
 }
 
-void BM_FromChars_Decimal(benchmark::State &state)
+// The yardstick reads the digits after `skip` characters (the "$" of hexadecimal
+// texts) into `Value`: 32 unsigned bits for hexadecimal, as a signed int32
+// cannot hold the patterns from 80000000 up.
+template <typename Value>
+void BM_FromChars(benchmark::State &state, const std::vector<std::string> *set, std::size_t skip,
+                  int base)
 {
     for (auto _ : state)
-        for (const std::string &text : texts.decimal) {
-            std::int32_t value = 0;
+        for (const std::string &text : *set) {
+            Value value = 0;
             benchmark::DoNotOptimize(
-                std::from_chars(text.data(), text.data() + text.size(), value));
+                std::from_chars(text.data() + skip, text.data() + text.size(), value, base));
             benchmark::DoNotOptimize(value);
         }
-    state.SetItemsProcessed(state.iterations() * texts.decimal.size());
-}
-
-void BM_Conversion_Hex(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (const std::string &text : texts.hex)
-            benchmark::DoNotOptimize(conversion::parseInteger(text));
-    state.SetItemsProcessed(state.iterations() * texts.hex.size());
-}
-
-// from_chars reads the digits after the "$", into 32 unsigned bits: a signed
-// int32 cannot hold patterns from 80000000 up.
-void BM_FromChars_Hex(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (const std::string &text : texts.hex) {
-            std::uint32_t value = 0;
-            benchmark::DoNotOptimize(
-                std::from_chars(text.data() + 1, text.data() + text.size(), value, 16));
-            benchmark::DoNotOptimize(value);
-        }
-    state.SetItemsProcessed(state.iterations() * texts.hex.size());
+    state.SetItemsProcessed(state.iterations() * set->size());
 }
 
 void BM_Library_SortirNombre(benchmark::State &state)
@@ -121,10 +104,12 @@ void BM_Send_Floor(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Conversion_Decimal);
-BENCHMARK(BM_FromChars_Decimal);
-BENCHMARK(BM_Conversion_Hex);
-BENCHMARK(BM_FromChars_Hex);
+constexpr auto BM_FromChars_Int32 = &BM_FromChars<std::int32_t>;
+constexpr auto BM_FromChars_UInt32 = &BM_FromChars<std::uint32_t>;
+BENCHMARK_CAPTURE(BM_Conversion, Decimal, &texts.decimal);
+BENCHMARK_CAPTURE(BM_FromChars_Int32, Decimal, &texts.decimal, 0, 10);
+BENCHMARK_CAPTURE(BM_Conversion, Hex, &texts.hex);
+BENCHMARK_CAPTURE(BM_FromChars_UInt32, Hex, &texts.hex, 1, 16);
 BENCHMARK(BM_Library_SortirNombre);
 BENCHMARK(BM_Library_Lire);
 BENCHMARK(BM_Library_EmptyCall);

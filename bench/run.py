@@ -52,8 +52,8 @@ def main():
         ("start-up to focused window, ms", start_ours, start_bare, "<= 1.10"),
         ("peak memory, MiB", mem_ours, mem_bare, "<= 1.10"),
         ("send latency, Enter to sortir_nombre, us", send / 1e3, floor / 1e3, "< 20 us"),
-        ("conversion, decimal, ns per text", m["BM_Conversion_Decimal"], m["BM_FromChars_Decimal"], "<= 1.0"),
-        ("conversion, hexadecimal, ns per text", m["BM_Conversion_Hex"], m["BM_FromChars_Hex"], "<= 1.0"),
+        ("conversion, decimal, ns per text", m["BM_Conversion/Decimal"], m["BM_FromChars_Int32/Decimal"], "<= 1.0"),
+        ("conversion, hexadecimal, ns per text", m["BM_Conversion/Hex"], m["BM_FromChars_UInt32/Hex"], "<= 1.0"),
         ("sortir_nombre (sim), ns per call", m["BM_Library_SortirNombre"], m["BM_Library_EmptyCall"], "<= 2"),
         ("lire (sim), ns per call", m["BM_Library_Lire"], m["BM_Library_EmptyCall"], "<= 2"),
     ]

@@ -29,7 +29,7 @@ std::optional<std::int32_t> parseHex(std::string_view digits)
     std::uint32_t value = 0;
     for (char c : digits) {
         const std::uint8_t digit = kHexValue[static_cast<unsigned char>(c)];
-        if (digit > 15 || value > kHexLimitBeforeDigit)
+        if ((digit > 15) | (value > kHexLimitBeforeDigit))
             return std::nullopt;
         value = value << 4 | digit;
     }
@@ -43,7 +43,7 @@ std::optional<std::int32_t> parseDecimal(std::string_view digits, bool negative)
     std::uint32_t magnitude = 0;
     for (char c : digits) {
         const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (digit > 9 || magnitude > kDecimalLimitBeforeDigit)
+        if ((digit > 9) | (magnitude > kDecimalLimitBeforeDigit)) // one branch, not two
             return std::nullopt;
         magnitude = magnitude * 10 + digit;
     }
