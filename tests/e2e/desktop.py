@@ -122,6 +122,22 @@ class Desktop:
     def wait_active(self, wid):
         return wait_for(lambda: self.active_window() == wid, what=f"window {wid} to be active")
 
+    def close_with_alt_f4(self, wid, process, timeout=10.0):
+        """Closes the window as a user would, through the window manager's Alt+F4,
+        once the window has the keyboard focus; returns the program's exit code.
+        A close that arrives while the window manager is still settling the
+        window can be dropped, as it can for a user: then Alt+F4 is pressed again."""
+        self.wait_active(wid)
+        wait_for(lambda: self.focused_window() == wid, what="the keyboard focus")
+        for attempt in range(2):
+            self.key("alt+F4")
+            try:
+                return process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                if attempt == 1:
+                    raise
+        return None
+
     # Input, through the X server as a keyboard and a mouse would ----------
 
     def key(self, *keys):

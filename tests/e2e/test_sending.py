@@ -70,8 +70,7 @@ class Sending(unittest.TestCase):
         d.click(self.wid, *BUTTON_CENTRE)
         sent(-2147483648)
 
-        d.key("alt+F4")
-        self.assertEqual(self.process.wait(10), 0)
+        self.assertEqual(d.close_with_alt_f4(self.wid, self.process), 0)
         self.assertEqual(read_trace(self.trace), ["lire 1022 176"] + expected)
 
     def test_invalid_text_gets_the_error_box_and_nothing_is_sent(self):

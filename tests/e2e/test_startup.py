@@ -25,9 +25,7 @@ class StartUp(unittest.TestCase):
         return self.launch(desktop, QUINDRAL, {"VASKOL_BACKEND": f"sim:{self.trace}"})
 
     def close_with_alt_f4(self, desktop, process, wid):
-        desktop.wait_active(wid)
-        desktop.key("alt+F4")
-        self.assertEqual(process.wait(10), 0, process.stdout.read())
+        self.assertEqual(desktop.close_with_alt_f4(wid, process), 0, process.stdout.read())
 
     def test_reads_once_shows_centred_with_focus_and_closes_cleanly(self):
         with Desktop(1024, 768) as desktop:

@@ -77,8 +77,7 @@ class Installed(unittest.TestCase):
                 wid = desktop.find_window(r"^Quindral\.$")
                 desktop.wait_active(wid)
                 self.assertEqual(read_trace(trace), ["lire 1022 176"])
-                desktop.key("alt+F4")
-                self.assertEqual(process.wait(10), 0)
+                self.assertEqual(desktop.close_with_alt_f4(wid, process), 0)
             finally:
                 if process.poll() is None:
                     process.kill()
@@ -145,8 +144,7 @@ class Package(unittest.TestCase):
                 desktop.wait_active(wid)
                 desktop.type("$41")
                 desktop.key("Return")
-                desktop.key("alt+F4")
-                self.assertEqual(process.wait(10), 0)
+                self.assertEqual(desktop.close_with_alt_f4(wid, process), 0)
                 self.assertEqual(read_trace(trace), ["lire 1022 176", "sortir_nombre 1016 65"])
             finally:
                 process.stdout.close()
