@@ -28,19 +28,19 @@ SimBackend::~SimBackend()
         ::close(traceFd_);
 }
 
-std::unique_ptr<Backend> SimBackend::create(const std::string &spec, std::string &error)
+std::unique_ptr<Backend> SimBackend::create(const std::string &setting, std::string &error)
 {
-    if (spec.empty())
+    if (setting.empty())
         return std::make_unique<SimBackend>(STDERR_FILENO);
-    if (spec[0] != ':') {
-        error = "VASKOL_BACKEND=sim" + spec +
+    if (setting[0] != ':') {
+        error = "VASKOL_BACKEND=sim" + setting +
                 " : attendu « sim », « sim:FICHIER » (journal des appels) ou « sim: » (sans "
                 "journal).";
         return nullptr;
     }
-    if (spec.size() == 1)
+    if (setting.size() == 1)
         return std::make_unique<SimBackend>(-1); // no trace
-    const std::string path = spec.substr(1);
+    const std::string path = setting.substr(1);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "Impossible d'ouvrir le journal de simulation « " + path +

@@ -19,9 +19,9 @@ public:
     explicit SimBackend(int traceFd);
     ~SimBackend() override;
 
-    // `spec` is what follows "sim" in VASKOL_BACKEND: "" (trace to standard
+    // `setting` is what follows "sim" in VASKOL_BACKEND: "" (trace to standard
     // error), ":FILE", or ":" (no trace).
-    static std::unique_ptr<Backend> create(const std::string &spec, std::string &error);
+    static std::unique_ptr<Backend> create(const std::string &setting, std::string &error);
 
     Outcome lire(std::uint16_t port) override;
     Outcome sortir_nombre(std::uint16_t port, std::int32_t valeur) override;

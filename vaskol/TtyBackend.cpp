@@ -294,22 +294,22 @@ TtyBackend::TtyBackend(std::string device, std::uint16_t base)
         uart_.load(*settings);
 }
 
-std::unique_ptr<Backend> TtyBackend::create(const std::string &spec, std::string &error)
+std::unique_ptr<Backend> TtyBackend::create(const std::string &setting, std::string &error)
 {
-    std::string device = spec;
+    std::string device = setting;
     unsigned long base = uart::kCom1Base;
-    if (const std::size_t at = spec.rfind('@'); at != std::string::npos) {
-        const std::string number = spec.substr(at + 1);
+    if (const std::size_t at = setting.rfind('@'); at != std::string::npos) {
+        const std::string number = setting.substr(at + 1);
         char *end = nullptr;
         errno = 0;
         base = std::strtoul(number.c_str(), &end, 0);
         if (number.empty() || *end != '\0' || errno != 0 || base > 0xFFF8 ||
             base % uart::kRegisterCount != 0) {
-            error = "VASKOL_BACKEND=tty:" + spec + " : l'adresse de base « " + number +
+            error = "VASKOL_BACKEND=tty:" + setting + " : l'adresse de base « " + number +
                     " » doit être un multiple de 8 entre 0 et 0xFFF8 (par exemple 0x2F8).";
             return nullptr;
         }
-        device = spec.substr(0, at);
+        device = setting.substr(0, at);
     }
     if (device.empty()) {
         error = "VASKOL_BACKEND=tty: attend un périphérique, par exemple "

@@ -48,8 +48,8 @@ class TtyBackend : public Backend
 public:
     TtyBackend(std::string device, std::uint16_t base);
 
-    // `spec` is what follows "tty:" in VASKOL_BACKEND: DEVICE or DEVICE@BASE.
-    static std::unique_ptr<Backend> create(const std::string &spec, std::string &error);
+    // `setting` is what follows "tty:" in VASKOL_BACKEND: DEVICE or DEVICE@BASE.
+    static std::unique_ptr<Backend> create(const std::string &setting, std::string &error);
 
     Outcome lire(std::uint16_t port) override;
     Outcome sortir_nombre(std::uint16_t port, std::int32_t valeur) override;

@@ -34,17 +34,17 @@ std::unique_ptr<Backend> choose()
 {
     // secure_getenv: a privileged process must not let its environment pick the hardware.
     const char *chosen = ::secure_getenv("VASKOL_BACKEND");
-    const std::string spec = chosen ? chosen : "";
+    const std::string setting = chosen ? chosen : "";
     std::string error;
     std::unique_ptr<Backend> backend;
-    if (spec.empty() || spec == "direct")
+    if (setting.empty() || setting == "direct")
         backend = std::make_unique<DirectBackend>();
-    else if (spec.rfind("tty:", 0) == 0)
-        backend = TtyBackend::create(spec.substr(4), error);
-    else if (spec.rfind("sim", 0) == 0)
-        backend = SimBackend::create(spec.substr(3), error);
+    else if (setting.rfind("tty:", 0) == 0)
+        backend = TtyBackend::create(setting.substr(4), error);
+    else if (setting.rfind("sim", 0) == 0)
+        backend = SimBackend::create(setting.substr(3), error);
     else
-        error = "VASKOL_BACKEND=" + spec +
+        error = "VASKOL_BACKEND=" + setting +
                 " n'est pas reconnu. Valeurs possibles : direct (les ports du PC, par défaut), "
                 "tty:PÉRIPHÉRIQUE[@BASE] (par exemple tty:/dev/ttyUSB0), sim ou sim:FICHIER "
                 "(un UART simulé, sans matériel).";

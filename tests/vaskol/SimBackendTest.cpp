@@ -51,7 +51,7 @@ TEST_F(SimBackendTest, PortsBesideTheUartFloatHigh)
     EXPECT_EQ(traceLines(path).back(), "sortir_nombre 760 1");
 }
 
-TEST(SimBackendSpec, RejectsAMalformedSpecOrAnUnwritableTrace)
+TEST(SimBackendSetting, RejectsAMalformedSettingOrAnUnwritableTrace)
 {
     std::string error;
     const auto quiet = SimBackend::create(":", error); // no trace at all

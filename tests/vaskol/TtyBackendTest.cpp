@@ -200,7 +200,7 @@ TEST(TtyBackendFaults, AWriteThatCannotCompleteFailsAfterASecond)
     EXPECT_TRUE(tty.sortir_nombre(1016, 'y').ok());
 }
 
-TEST(TtyBackendSpec, DeviceAndBase)
+TEST(TtyBackendSetting, DeviceAndBase)
 {
     std::string error;
     EXPECT_TRUE(TtyBackend::create("/dev/ttyUSB0", error)) << error;

@@ -2,7 +2,8 @@
 // first serial port through libvaskol and prints what it saw on the console.
 //
 //   probe direct   the default backend: first without CAP_SYS_RAWIO, then with it
-//   probe tty      VASKOL_BACKEND=tty:/dev/ttyS0, through the guest's own driver
+//   probe tty DEV  VASKOL_BACKEND=tty:DEV, DEV being the guest's own device node
+//                  for that port, through the guest's serial driver
 #include <vaskol.h>
 
 #include <cstdio>
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
         // 7 bits, even parity: the guest's driver must show it in the device's termios.
         report("lcr", sortir_nombre(1019, 0x1A));
         termios tio{};
-        const int fd = ::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        const int fd = argc > 2 ? ::open(argv[2], O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
         if (fd >= 0 && ::tcgetattr(fd, &tio) == 0)
             std::printf("termios cs7=%d parenb=%d parodd=%d\n", (tio.c_cflag & CSIZE) == CS7,
                         (tio.c_cflag & PARENB) != 0, (tio.c_cflag & PARODD) != 0);

@@ -20,12 +20,14 @@ VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
 INIT = """#!/bin/sh
 /bin/busybox mount -t proc proc /proc
 /bin/busybox mount -t devtmpfs dev /dev
+# The guest's first serial port, under a name of our own (major 4, minor 64).
+/bin/busybox mknod /dev/guest-com1 c 4 64
 export LD_LIBRARY_PATH=/lib/vaskol
 echo PROBE-DIRECT
 /probe direct
 echo "PROBE-DIRECT-EXIT $?"
 echo PROBE-TTY
-VASKOL_BACKEND=tty:/dev/ttyS0 /probe tty
+VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
 echo "PROBE-TTY-EXIT $?"
 /bin/busybox poweroff -f
 """
