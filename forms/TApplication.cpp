@@ -46,15 +46,4 @@ void TApplication::HandleException(const std::exception &failure)
     MessageBox(FailureText(QString::fromUtf8(failure.what())), title_, TMsgIcon::Error);
 }
 
-void TApplication::RunHandler(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &failure) {
-        if (!Application)
-            throw;
-        Application->HandleException(failure);
-    }
-}
-
 } // namespace forms

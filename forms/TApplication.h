@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <exception>
-#include <functional>
 #include <memory>
 
 namespace forms {
+
+class TApplication;
+// The program's one application object, set while it exists.
+inline TApplication *Application = nullptr;
 
 class TApplication
 {
@@ -44,15 +47,22 @@ public:
     void HandleException(const std::exception &failure);
 
     // Runs an event handler; a failure it raises goes to HandleException.
-    static void RunHandler(const std::function<void()> &handler);
+    template <typename Handler> static void RunHandler(Handler &&handler)
+    {
+        try {
+            handler();
+        } catch (const std::exception &failure) {
+            if (!Application)
+                throw;
+            Application->HandleException(failure);
+        }
+    }
 
 private:
     QApplication qt_;
     QString title_;
     std::unique_ptr<TForm> mainForm_;
 };
-
-inline TApplication *Application = nullptr;
 
 QString TitleFromFileName(const QString &fileName);
 // The message as the failure box shows it: with a period appended when its last

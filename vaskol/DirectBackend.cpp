@@ -1,5 +1,6 @@
 #include "DirectBackend.h"
 
+#include "Messages.h"
 #include "serial_reg.h"
 
 #include <cerrno>
@@ -15,29 +16,13 @@
 
 namespace vaskol {
 
-namespace {
-
-std::string hex(std::uint16_t port)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03X", unsigned{port});
-    return text;
-}
-
-std::string withoutHardwareHint()
-{
-    return " Pour essayer le programme sans matériel : VASKOL_BACKEND=sim.";
-}
-
-} // namespace
-
 std::string missingPrivilegeMessage(std::uint16_t port)
 {
-    return "Accès refusé aux ports d'entrée-sortie " + hex(port & uart::kBaseMask) + " à " +
-           hex((port & uart::kBaseMask) + uart::kRegisterCount - 1) +
+    return "Accès refusé aux ports d'entrée-sortie " + portName(port & uart::kBaseMask) + " à " +
+           portName((port & uart::kBaseMask) + uart::kRegisterCount - 1) +
            " : le programme a besoin de la capacité CAP_SYS_RAWIO. Un administrateur "
            "peut la lui donner avec « setcap cap_sys_rawio+ep <chemin du programme> »." +
-           withoutHardwareHint();
+           kWithoutHardware;
 }
 
 DirectBackend::~DirectBackend()
@@ -60,8 +45,8 @@ std::string DirectBackend::grant(std::uint16_t port)
     if (errno == EPERM)
         return missingPrivilegeMessage(port);
     if (errno != ENOSYS)
-        return "ioperm() a échoué pour le port " + hex(port) + " : " + std::strerror(errno) + "." +
-               withoutHardwareHint();
+        return "ioperm() a échoué pour le port " + portName(port) + " : " + std::strerror(errno) +
+               "." + kWithoutHardware;
 #endif
     // No ioperm() here: the kernel's /dev/port, if it has one.
     devPort_ = ::open("/dev/port", O_RDWR | O_CLOEXEC);
@@ -70,7 +55,7 @@ std::string DirectBackend::grant(std::uint16_t port)
     if (errno == EPERM || errno == EACCES)
         return missingPrivilegeMessage(port);
     return std::string("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : ") +
-           std::strerror(errno) + ")." + withoutHardwareHint();
+           std::strerror(errno) + ")." + kWithoutHardware;
 }
 
 Outcome DirectBackend::lire(std::uint16_t port)
@@ -80,14 +65,14 @@ Outcome DirectBackend::lire(std::uint16_t port)
     if (devPort_ >= 0) {
         std::uint8_t octet = 0;
         if (::pread(devPort_, &octet, 1, port) != 1)
-            return Outcome::failure("Lecture du port " + hex(port) +
+            return Outcome::failure("Lecture du port " + portName(port) +
                                     " impossible : " + std::strerror(errno) + ".");
         return Outcome(octet);
     }
 #ifdef VASKOL_HAVE_IOPERM
     return Outcome(::inb(port));
 #else
-    return Outcome::failure("Lecture du port " + hex(port) + " impossible.");
+    return Outcome::failure("Lecture du port " + portName(port) + " impossible.");
 #endif
 }
 
@@ -98,7 +83,7 @@ Outcome DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
     const auto octet = static_cast<std::uint8_t>(valeur); // a port takes the low 8 bits
     if (devPort_ >= 0) {
         if (::pwrite(devPort_, &octet, 1, port) != 1)
-            return Outcome::failure("Écriture sur le port " + hex(port) +
+            return Outcome::failure("Écriture sur le port " + portName(port) +
                                     " impossible : " + std::strerror(errno) + ".");
         return {};
     }
@@ -106,7 +91,7 @@ Outcome DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
     ::outb(octet, port);
     return {};
 #else
-    return Outcome::failure("Écriture sur le port " + hex(port) + " impossible.");
+    return Outcome::failure("Écriture sur le port " + portName(port) + " impossible.");
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "TtyBackend.h"
 
+#include "Messages.h"
 #include "serial_reg.h"
 
 #include <cerrno>
@@ -55,18 +56,6 @@ bool deviceGone(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
 }
 
-std::string hint()
-{
-    return " Pour essayer le programme sans matériel : VASKOL_BACKEND=sim.";
-}
-
-std::string hex(unsigned port)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03X", port);
-    return text;
-}
-
 } // namespace
 
 TtyLine::TtyLine(std::string device) : device_(std::move(device)) {}
@@ -83,10 +72,10 @@ std::string TtyLine::failure(const std::string &what, int error)
         ::close(fd_);
         fd_ = -1;
         return "Le périphérique série « " + device_ + " » ne répond plus (" + std::strerror(error) +
-               ") : " + what + "." + hint();
+               ") : " + what + "." + kWithoutHardware;
     }
     return "Périphérique série « " + device_ + " » : " + what + " (" + std::strerror(error) + ")." +
-           hint();
+           kWithoutHardware;
 }
 
 std::string TtyLine::ensureOpen()
@@ -96,13 +85,13 @@ std::string TtyLine::ensureOpen()
     const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return "Impossible d'ouvrir le périphérique série « " + device_ +
-               " » : " + std::strerror(errno) + "." + hint();
+               " » : " + std::strerror(errno) + "." + kWithoutHardware;
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
         const int error = errno;
         ::close(fd);
         return "« " + device_ + " » n'est pas un périphérique série (" + std::strerror(error) +
-               ")." + hint();
+               ")." + kWithoutHardware;
     }
     // Raw bytes, no echo, no translation, modem control lines ignored for reading.
     ::cfmakeraw(&tio);
@@ -226,7 +215,8 @@ std::string TtyLine::transmit(std::uint8_t octet)
         const int n = ::poll(&ready, 1, kWriteTimeoutMs);
         if (n == 0)
             return "Le périphérique série « " + device_ +
-                   " » n'a pas pu prendre l'octet en une seconde (ligne bloquée ?)." + hint();
+                   " » n'a pas pu prendre l'octet en une seconde (ligne bloquée ?)." +
+                   kWithoutHardware;
         if (n < 0 && errno != EINTR)
             return failure("attente d'écriture impossible", errno);
         if (n > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(ready.revents & POLLOUT))
@@ -287,7 +277,7 @@ std::string TtyLine::setModemOutputs(bool dtr, bool rts)
 }
 
 TtyBackend::TtyBackend(std::string device, std::uint16_t base)
-    : device_(device), base_(base), line_(std::move(device))
+    : base_(base), line_(std::move(device))
 {
     // The register file starts out as the device is set up.
     if (const auto settings = line_.currentSettings())
@@ -321,8 +311,8 @@ std::unique_ptr<Backend> TtyBackend::create(const std::string &setting, std::str
 
 std::string TtyBackend::outside(std::uint16_t port) const
 {
-    return "Le port " + hex(port) + " n'appartient pas à l'UART de « " + device_ + " » (" +
-           hex(base_) + " à " + hex(base_ + uart::kRegisterCount - 1) + ").";
+    return "Le port " + portName(port) + " n'appartient pas à l'UART de « " + line_.device() +
+           " » (" + portName(base_) + " à " + portName(base_ + uart::kRegisterCount - 1) + ").";
 }
 
 Outcome TtyBackend::lire(std::uint16_t port)

@@ -28,6 +28,8 @@ public:
     std::string setModemOutputs(bool dtr, bool rts) override;
     std::string configure(const LineSettings &settings) override;
 
+    const std::string &device() const { return device_; }
+
     // The device's framing and speed as they are now, read from its termios.
     std::optional<LineSettings> currentSettings();
 
@@ -57,7 +59,6 @@ public:
 private:
     std::string outside(std::uint16_t port) const;
 
-    std::string device_;
     std::uint16_t base_;
     TtyLine line_;
     Uart16550 uart_{line_};

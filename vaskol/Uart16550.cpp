@@ -16,6 +16,10 @@ bool Uart16550::loopback() const
 {
     return mcr_ & MCR_LOOP;
 }
+std::size_t Uart16550::rxCapacity() const
+{
+    return (fcr_ & FCR_ENABLE_FIFO) ? kFifoSize : 1;
+}
 
 LineSettings Uart16550::lineSettings() const
 {
@@ -120,12 +124,11 @@ Outcome Uart16550::poll()
 {
     if (loopback())
         return {};
-    const std::size_t capacity = (fcr_ & FCR_ENABLE_FIFO) ? kFifoSize : 1;
     std::deque<std::uint8_t> arrived;
     if (auto error = line_.receive(arrived); !error.empty())
         return Outcome::failure(error);
     for (std::uint8_t octet : arrived) {
-        if (rxFifo_.size() >= capacity) {
+        if (rxFifo_.size() >= rxCapacity()) {
             lsrErrors_ |= LSR_OE; // the byte is lost, as on the chip
             continue;
         }
@@ -221,8 +224,7 @@ Outcome Uart16550::transmit(std::uint8_t octet)
     if (!loopback())
         return Outcome{0, line_.transmit(octet)};
     // Loopback: the transmitter feeds the receiver, nothing reaches the wire.
-    const std::size_t capacity = (fcr_ & FCR_ENABLE_FIFO) ? kFifoSize : 1;
-    if (rxFifo_.size() >= capacity)
+    if (rxFifo_.size() >= rxCapacity())
         lsrErrors_ |= LSR_OE;
     else
         rxFifo_.push_back(octet);

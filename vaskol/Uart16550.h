@@ -26,7 +26,8 @@ public:
 private:
     bool dlab() const;
     bool loopback() const;
-    Outcome poll(); // moves what the line received into the receive FIFO
+    std::size_t rxCapacity() const; // 16 bytes with the FIFOs on, else the one holding register
+    Outcome poll();                 // moves what the line received into the receive FIFO
     Outcome readReceiveBuffer();
     Outcome readInterruptId();
     Outcome readLineStatus();
