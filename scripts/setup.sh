@@ -13,7 +13,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     python3 util-linux
-    qemu-system-x86 busybox-static linux-image-cloud-amd64 cpio
+    qemu-system-x86 busybox-static cpio
     desktop-file-utils appstream dpkg-dev groff-base libcap2-bin
 )
 

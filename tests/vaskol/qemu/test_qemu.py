@@ -5,7 +5,6 @@ order, and that lire() returns the modem status QEMU's 16550 reports.
 
 Usage: test_qemu.py PROBE LIBVASKOL"""
 
-import glob
 import os
 import re
 import shutil
@@ -13,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from guest_kernel import guest_kernel  # noqa: E402
 
 PROBE, LIBVASKOL = sys.argv[1], sys.argv[2]
 VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
@@ -70,16 +72,14 @@ def build_initramfs(root, archive):
 class EmulatedUart(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        kernels = sorted(glob.glob("/boot/vmlinuz-*-cloud-amd64")) or sorted(glob.glob("/boot/vmlinuz-*"))
-        if not kernels:
-            raise RuntimeError("no kernel in /boot: install linux-image-cloud-amd64")
+        kernel = guest_kernel()
         cls.scratch = tempfile.mkdtemp(prefix="quindral-qemu-")
         initramfs = os.path.join(cls.scratch, "initramfs.cpio")
         build_initramfs(os.path.join(cls.scratch, "root"), initramfs)
         com1 = os.path.join(cls.scratch, "com1.bin")
         boot = subprocess.run(
             ["qemu-system-x86_64", "-nodefaults", "-display", "none", "-no-reboot", "-m", "256",
-             "-kernel", kernels[-1], "-initrd", initramfs,
+             "-kernel", kernel.vmlinuz, "-initrd", initramfs,
              "-append", "console=ttyS1 panic=-1 quiet",
              "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
              "-serial", "stdio"],
