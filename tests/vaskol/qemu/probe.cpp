@@ -6,12 +6,13 @@
 //                  for that port, through the guest's serial driver
 #include <vaskol.h>
 
+#include <asm/termbits.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -58,11 +59,19 @@ int main(int argc, char **argv)
     if (!direct) {
         // 7 bits, even parity: the guest's driver must show it in the device's termios.
         report("lcr", sortir_nombre(1019, 0x1A));
-        termios tio{};
+        termios2 tio{};
         const int fd = argc > 2 ? ::open(argv[2], O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
-        if (fd >= 0 && ::tcgetattr(fd, &tio) == 0)
+        if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
             std::printf("termios cs7=%d parenb=%d parodd=%d\n", (tio.c_cflag & CSIZE) == CS7,
                         (tio.c_cflag & PARENB) != 0, (tio.c_cflag & PARODD) != 0);
+        // Divisor 7: 115200 / 7 baud, a speed no standard rate matches.
+        const int speedSet = sortir_nombre(1019, 0x9A) == 0 && sortir_nombre(1016, 7) == 0 &&
+                                     sortir_nombre(1017, 0) == 0 && sortir_nombre(1019, 0x1A) == 0
+                                 ? 0
+                                 : -1;
+        report("divisor", speedSet);
+        if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
+            std::printf("speed %u %u\n", tio.c_ospeed, tio.c_ispeed);
     }
     std::fflush(stdout);
     return 0;

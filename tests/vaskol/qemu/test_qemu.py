@@ -116,8 +116,11 @@ class EmulatedUart(unittest.TestCase):
     def test_tty_over_the_guests_driver(self):
         lines = [l for l in self.section("TTY") if l.strip()]
         self.check_run(lines, r"^outside -1 Le port 0x400 n'appartient pas à l'UART")
-        self.assertEqual(lines[-2].strip(), "lcr 0")
-        self.assertEqual(lines[-1].strip(), "termios cs7=1 parenb=1 parodd=0")
+        self.assertEqual(lines[-4].strip(), "lcr 0")
+        self.assertEqual(lines[-3].strip(), "termios cs7=1 parenb=1 parodd=0")
+        # The guest's 8250 driver, given 115200 / 7 baud, reports that speed back.
+        self.assertEqual(lines[-2].strip(), "divisor 0")
+        self.assertEqual(lines[-1].strip(), "speed 16457 16457")
 
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
         low_bytes = bytes(v & 0xFF for v in VALUES)
