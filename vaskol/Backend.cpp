@@ -26,9 +26,9 @@ Expected<std::unique_ptr<Backend>> createBackend(std::string_view text)
         break;
     case Setting::Kind::Sim:
         std::optional<Trace> trace;
-        if (setting->trace == Setting::Trace::StandardError)
+        if (setting->traceTo == Setting::TraceTo::StandardError)
             trace.emplace(Trace::toStandardError());
-        else if (setting->trace == Setting::Trace::File)
+        else if (setting->traceTo == Setting::TraceTo::File)
             trace.emplace(Trace::toFile(setting->path));
         backend = std::make_unique<RegisterFile>(
             setting->base, "l'UART simulé", std::make_unique<QuietTerminal>(), std::move(trace));

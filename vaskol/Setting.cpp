@@ -58,14 +58,14 @@ Expected<Setting> parseTty(std::string_view text, std::string_view rest)
 Expected<Setting> parseSim(std::string_view text, std::string_view rest)
 {
     if (rest.empty())
-        return Setting{Setting::Kind::Sim, "", Setting::Trace::StandardError};
+        return Setting{Setting::Kind::Sim, "", Setting::TraceTo::StandardError};
     if (rest[0] != ':')
         return Error("VASKOL_BACKEND=" + std::string(text) +
                      " : attendu « sim », « sim:FICHIER » (journal des appels) ou « sim: » "
                      "(sans journal).");
     if (rest.size() == 1)
-        return Setting{Setting::Kind::Sim, "", Setting::Trace::None};
-    return Setting{Setting::Kind::Sim, std::string(rest.substr(1)), Setting::Trace::File};
+        return Setting{Setting::Kind::Sim, "", Setting::TraceTo::Nowhere};
+    return Setting{Setting::Kind::Sim, std::string(rest.substr(1)), Setting::TraceTo::File};
 }
 
 } // namespace

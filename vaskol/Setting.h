@@ -13,11 +13,11 @@ namespace vaskol {
 struct Setting
 {
     enum class Kind { Direct, Tty, Sim };
-    enum class Trace { None, StandardError, File }; // the simulated UART's call trace
+    enum class TraceTo { Nowhere, StandardError, File }; // the simulated UART's call trace
 
     Kind kind = Kind::Direct;
     std::string path; // tty: the device; sim: the trace file
-    Trace trace = Trace::None;
+    TraceTo traceTo = TraceTo::Nowhere;
     std::uint16_t base = uart::kCom1Base; // the register file's first port
 
     bool operator==(const Setting &) const = default;

@@ -5,7 +5,7 @@
 
 using vaskol::Setting;
 using Kind = Setting::Kind;
-using Trace = Setting::Trace;
+using TraceTo = Setting::TraceTo;
 
 namespace {
 
@@ -14,18 +14,18 @@ TEST(Setting, AcceptedTexts)
     const std::pair<const char *, Setting> cases[] = {
         {"", {}},
         {"direct", {}},
-        {"tty:/dev/ttyUSB0", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 0x3F8}},
-        {"tty:/dev/ttyUSB0@0x2F8", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 0x2F8}},
-        {"tty:/dev/ttyUSB0@0X2f8", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 0x2F8}},
-        {"tty:/dev/ttyUSB0@760", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 760}},
-        {"tty:/dev/ttyUSB0@0", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 0}},
-        {"tty:/dev/ttyUSB0@0xFFF8", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 0xFFF8}},
-        {"tty:/dev/ttyUSB0@0x0008", {Kind::Tty, "/dev/ttyUSB0", Trace::None, 8}},
-        {"tty:/tmp/a@b@0x2E8", {Kind::Tty, "/tmp/a@b", Trace::None, 0x2E8}}, // the last @
-        {"sim", {Kind::Sim, "", Trace::StandardError}},
-        {"sim:", {Kind::Sim, "", Trace::None}},
-        {"sim:/tmp/trace", {Kind::Sim, "/tmp/trace", Trace::File}},
-        {"sim:/tmp/a@0x2F8", {Kind::Sim, "/tmp/a@0x2F8", Trace::File}}, // a file name, no base
+        {"tty:/dev/ttyUSB0", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 0x3F8}},
+        {"tty:/dev/ttyUSB0@0x2F8", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 0x2F8}},
+        {"tty:/dev/ttyUSB0@0X2f8", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 0x2F8}},
+        {"tty:/dev/ttyUSB0@760", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 760}},
+        {"tty:/dev/ttyUSB0@0", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 0}},
+        {"tty:/dev/ttyUSB0@0xFFF8", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 0xFFF8}},
+        {"tty:/dev/ttyUSB0@0x0008", {Kind::Tty, "/dev/ttyUSB0", TraceTo::Nowhere, 8}},
+        {"tty:/tmp/a@b@0x2E8", {Kind::Tty, "/tmp/a@b", TraceTo::Nowhere, 0x2E8}}, // the last @
+        {"sim", {Kind::Sim, "", TraceTo::StandardError}},
+        {"sim:", {Kind::Sim, "", TraceTo::Nowhere}},
+        {"sim:/tmp/trace", {Kind::Sim, "/tmp/trace", TraceTo::File}},
+        {"sim:/tmp/a@0x2F8", {Kind::Sim, "/tmp/a@0x2F8", TraceTo::File}}, // a file name, no base
     };
     for (const auto &[text, expected] : cases) {
         const auto parsed = vaskol::parseSetting(text);

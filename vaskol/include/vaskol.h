@@ -14,6 +14,10 @@
  *                      line to FILE ("lire 1022 176", "sortir_nombre 1016 65")
  *   sim                the same, with the lines on standard error
  *   sim:               the same, with no trace
+ * A setting that cannot be used makes every call fail, quoting it. A tty or
+ * sim register file is one UART's eight ports: a call at any other port
+ * fails. A device or trace file is opened at the first call, never before,
+ * and no call waits more than about a second for it.
  */
 #ifndef VASKOL_H
 #define VASKOL_H
