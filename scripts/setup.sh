@@ -83,7 +83,9 @@ fi
 cache="$BUILD_DIR/CMakeCache.txt"
 configure=()
 if [[ ! -f "$cache" ]]; then
-    configure=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${first_options[@]}" "${options[@]}")
+    # Make then prints what it builds, not every target it finds up to date.
+    configure=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DCMAKE_TARGET_MESSAGES=OFF
+        "${first_options[@]}" "${options[@]}")
 else
     for option in "${options[@]}"; do
         name="${option#-D}" && name="${name%%=*}"
