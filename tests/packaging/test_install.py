@@ -55,12 +55,16 @@ def unsafe_run_path_entries(tree):
     return unsafe, seen
 
 
+def assert_run_paths_safe(test, tree):
+    unsafe, seen = unsafe_run_path_entries(tree)
+    names = {os.path.basename(path) for path in seen}
+    test.assertEqual({"Quindral", "libvaskol.so"} - names, set(), "not found in the tree")
+    test.assertEqual(unsafe, {})
+
+
 class BuildTree(unittest.TestCase):
     def test_no_run_path_entry_is_relative_to_the_current_directory(self):
-        unsafe, seen = unsafe_run_path_entries(BUILD)
-        for built in ("Quindral", os.path.join("vaskol", "libvaskol.so")):
-            self.assertIn(built, seen)
-        self.assertEqual(unsafe, {})
+        assert_run_paths_safe(self, BUILD)
 
 
 class Installed(unittest.TestCase):
@@ -94,9 +98,7 @@ class Installed(unittest.TestCase):
             self.assertEqual((man.returncode, man.stderr), (0, b""), page)
 
     def test_no_run_path_entry_is_relative_to_the_current_directory(self):
-        unsafe, seen = unsafe_run_path_entries(self.root)
-        self.assertEqual(len(seen), 2, seen)
-        self.assertEqual(unsafe, {})
+        assert_run_paths_safe(self, self.root)
 
     def test_icons(self):
         png = self.path(f"share/icons/hicolor/32x32/apps/{APP_ID}.png")
