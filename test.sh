@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Installs what the tests need, builds everything, and runs every test.
+# Arguments go to ctest: ./test.sh -LE slow runs the fast ones only.
 set -euo pipefail
-source "$(dirname "$0")/scripts/setup.sh"
+source "$(dirname "$0")/scripts/setup.sh" test
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
