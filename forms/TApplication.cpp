@@ -1,11 +1,37 @@
 #include "TApplication.h"
 
-#include "MessageBox.h"
+#include "ErrorBox.h"
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <X11/XKBlib.h>
 
 namespace forms {
+
+namespace {
+
+// A window manager places X11 windows where the program asks; a Wayland
+// compositor does not. Unless the user has chosen a platform, X11 it is, through
+// XWayland on a Wayland session, and Wayland itself only when there is no X server.
+bool preferX11()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    return true;
+}
+
+// X11 reports a held key as a release and a press at each auto-repeat, which
+// Qt does not always tell from real ones; a push button would then click at
+// every repeat of Space. Asked, the X server reports the repeated presses alone.
+void reportOnlyRealKeyReleases()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (Display *display = x11 ? x11->display() : nullptr)
+        XkbSetDetectableAutoRepeat(display, True, nullptr);
+}
+
+} // namespace
 
 QString TitleFromFileName(const QString &fileName)
 {
@@ -20,10 +46,14 @@ QString FailureText(const QString &message)
     return message;
 }
 
-TApplication::TApplication(int &argc, char **argv)
-    : qt_(argc, argv),
+TApplication::TApplication(int & /*argc*/, char **argv)
+    : platformChosen_(preferX11()), qtArgv_{argv[0], nullptr}, qt_(qtArgc_, qtArgv_),
       title_(TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
 {
+    if (qtTexts_.load(QStringLiteral("qtbase_fr"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts_);
+    reportOnlyRealKeyReleases();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     Application = this;
 }
@@ -43,7 +73,7 @@ void TApplication::Run()
 
 void TApplication::HandleException(const std::exception &failure)
 {
-    MessageBox(FailureText(QString::fromUtf8(failure.what())), title_, TMsgIcon::Error);
+    ErrorBox(FailureText(QString::fromUtf8(failure.what())), title_);
 }
 
 } // namespace forms

@@ -21,22 +21,28 @@ def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, xft_dpi=None, server_dpi=None):
+        """xft_dpi: the Xft.dpi resource desktops set on high-density screens;
+        server_dpi: the resolution the X server itself reports."""
         self.width, self.height = width, height
         self.scratch = tempfile.mkdtemp(prefix="quindral-e2e-")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *(["-dpi", str(server_dpi)] if server_dpi else [])],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.display = ":" + pipe.readline().strip()
         runtime = os.path.join(self.scratch, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime,
-                        QT_QPA_PLATFORM="xcb")
-        self.env.pop("VASKOL_BACKEND", None)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
+        for name in ("VASKOL_BACKEND", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
+        if xft_dpi:
+            # As a desktop does, in the root window's resources, before anything starts.
+            self.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                     "RESOURCE_MANAGER", f"Xft.dpi:\t{xft_dpi}\n")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self._wm_ready, what="the window manager")
@@ -112,6 +118,17 @@ class Desktop:
             same, last = now == last, now
             return now if same else None
         return wait_for(settled, interval=0.2, what="the frame to settle")
+
+    def drawn_box(self, area):
+        """The box (left, top, right, bottom) around what differs from the
+        background in `area` (x, y, width, height) of the screen, relative to it."""
+        x, y, w, h = area
+        shot = os.path.join(self.scratch, "area.png")
+        self.run("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", shot)
+        trim = subprocess.run(["convert", shot, "-format", "%@", "info:"], capture_output=True,
+                              text=True, check=True).stdout
+        bw, bh, bx, by = map(int, re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", trim.strip()).groups())
+        return bx, by, bx + bw, by + bh
 
     def focused_window(self):
         return int(self.run("xdotool", "getwindowfocus").strip())
