@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include "Placement.h"
+#include "X11.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,9 @@ protected:
         const bool done = QMessageBox::event(event);
         switch (event->type()) {
         case QEvent::Show:
+            x11::KeepEmptyTitle(*this);
+            centre();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:

@@ -1,10 +1,9 @@
 #include "Placement.h"
 
-#include <QGuiApplication>
+#include "X11.h"
+
 #include <QScreen>
 #include <QWidget>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <algorithm>
 
 namespace forms {
@@ -17,41 +16,15 @@ QSize pixels(QSize size, qreal ratio)
     return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
 }
 
-// On X11 the window manager announces the frame in the window's
-// _NET_FRAME_EXTENTS, in the screen's pixels. Qt rounds the frame to its own
-// pixels, which at a scale factor of 1.5 leaves the window 3 pixels narrower
-// than its scaled outer size (e2e.scaling: test_scaled_whole_and_centred_at_every_scale).
-bool announcedFrame(const QWidget &window, QMargins &frame)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return false;
-    frame = {};
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (extents != None && window.internalWinId() &&
-        XGetWindowProperty(display, window.internalWinId(), extents, 0, 4, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        format == 32 && count == 4) {
-        const auto *widths = reinterpret_cast<const long *>(data); // left, right, top, bottom
-        frame = QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
-    }
-    if (data)
-        XFree(data);
-    return true;
-}
-
 } // namespace
 
 QMargins FrameOf(const QWidget &window)
 {
-    QMargins frame;
-    if (announcedFrame(window, frame))
-        return frame;
+    // Qt rounds the frame to its own pixels, which at a scale factor of 1.5
+    // leaves the window 3 pixels narrower than its scaled outer size (e2e.scaling:
+    // test_scaled_whole_and_centred_at_every_scale). X11 tells it exactly.
+    if (x11::Active())
+        return x11::AnnouncedFrame(window);
     const QRect outer = window.frameGeometry(), client = window.geometry();
     const qreal ratio = window.devicePixelRatioF();
     return {qRound((client.left() - outer.left()) * ratio),

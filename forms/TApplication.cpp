@@ -1,11 +1,11 @@
 #include "TApplication.h"
 
 #include "ErrorBox.h"
+#include "X11.h"
 
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <X11/XKBlib.h>
 
 namespace forms {
 
@@ -19,16 +19,6 @@ bool preferX11()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     return true;
-}
-
-// X11 reports a held key as a release and a press at each auto-repeat, which
-// Qt does not always tell from real ones; a push button would then click at
-// every repeat of Space. Asked, the X server reports the repeated presses alone.
-void reportOnlyRealKeyReleases()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (Display *display = x11 ? x11->display() : nullptr)
-        XkbSetDetectableAutoRepeat(display, True, nullptr);
 }
 
 } // namespace
@@ -53,7 +43,7 @@ TApplication::TApplication(int & /*argc*/, char **argv)
     if (qtTexts_.load(QStringLiteral("qtbase_fr"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts_);
-    reportOnlyRealKeyReleases();
+    x11::ReportOnlyRealKeyReleases(); // one click per press of a held Space
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     Application = this;
 }
