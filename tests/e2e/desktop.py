@@ -6,6 +6,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -165,6 +166,60 @@ class Desktop:
 
     def click(self, wid, x, y):
         self.run("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+
+    def hold(self, key):
+        self.run("xdotool", "keydown", key)
+
+    def release(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def property(self, wid, name):
+        """A text property of a window, or None when it is not set."""
+        out = self.run("xprop", "-id", str(wid), name).rstrip("\n")
+        match = re.search(r'\) = (?:"(.*)")?$', out)
+        return (match.group(1) or "") if match else None
+
+
+class KeyWatcher:
+    """The key events the X server delivers to a window, as a second client
+    listening on it sees them (xev): a held key's auto-repeats included, each as
+    a release and a press."""
+
+    def __init__(self, desktop, wid):
+        self.desktop = desktop
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "keyboard"], env=desktop.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.events = []
+        threading.Thread(target=self._read, daemon=True).start()
+        # Listening once a key that changes nothing comes through.
+        wait_for(lambda: desktop.key("Shift_L") or self.presses("Shift_L"),
+                 what="the key watcher to listen")
+
+    def _read(self):
+        kind = None
+        for line in self.process.stdout:
+            event = re.match(r"(KeyPress|KeyRelease) event", line)
+            if event:
+                kind = event.group(1)
+            keysym = re.search(r"keysym 0x[0-9a-f]+, (\w+)\)", line)
+            if kind and keysym:
+                self.events.append((kind, keysym.group(1)))
+                kind = None
+
+    def presses(self, key):
+        return self.events.count(("KeyPress", key))
+
+    def settle(self):
+        """Returns once every event sent so far has been seen."""
+        before = self.presses("Shift_L")
+        self.desktop.key("Shift_L")
+        wait_for(lambda: self.presses("Shift_L") > before, what="the key watcher")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+        self.process.stdout.close()
 
 
 def read_trace(path):
