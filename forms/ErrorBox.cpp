@@ -22,19 +22,10 @@ protected:
     bool event(QEvent *event) override
     {
         const bool done = QMessageBox::event(event);
-        switch (event->type()) {
-        case QEvent::Show:
+        if (event->type() == QEvent::Show)
             x11::KeepEmptyTitle(*this);
+        if (FrameMayHaveChanged(*event))
             centre();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::WindowActivate:
-            centre();
-            break;
-        default:
-            break;
-        }
         return done;
     }
 
@@ -45,9 +36,15 @@ private:
         QMargins frame = FrameOf(*this);
         if (frame.isNull() && parentWidget())
             frame = FrameOf(*parentWidget());
-        if (isVisible())
-            CentreOnScreen(*this, size(), frame);
+        if (!isVisible() || (size() == centredSize_ && frame == centredFrame_))
+            return; // where the user may have moved it
+        centredSize_ = size();
+        centredFrame_ = frame;
+        CentreOnScreen(*this, size(), frame);
     }
+
+    QSize centredSize_;
+    QMargins centredFrame_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "X11.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -18,13 +19,20 @@ QSize pixels(QSize size, qreal ratio)
 
 } // namespace
 
+bool FrameMayHaveChanged(const QEvent &event)
+{
+    const QEvent::Type type = event.type();
+    return type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+           type == QEvent::WindowActivate;
+}
+
 QMargins FrameOf(const QWidget &window)
 {
     // Qt rounds the frame to its own pixels, which at a scale factor of 1.5
     // leaves the window 3 pixels narrower than its scaled outer size (e2e.scaling:
     // test_scaled_whole_and_centred_at_every_scale). X11 tells it exactly.
-    if (x11::Active())
-        return x11::AnnouncedFrame(window);
+    if (const std::optional<QMargins> announced = x11::AnnouncedFrame(window))
+        return *announced;
     const QRect outer = window.frameGeometry(), client = window.geometry();
     const qreal ratio = window.devicePixelRatioF();
     return {qRound((client.left() - outer.left()) * ratio),

@@ -9,10 +9,15 @@
 #include <QPoint>
 #include <QSize>
 
+class QEvent;
 class QScreen;
 class QWidget;
 
 namespace forms {
+
+// Whether `event` is one in which a window manager's new frame may show: the
+// window shown, moved, resized or activated.
+bool FrameMayHaveChanged(const QEvent &event);
 
 // The widths, in the screen's pixels, of the frame the window manager put around
 // `window`; all 0 until it is known.

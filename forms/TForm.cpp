@@ -108,26 +108,28 @@ bool TForm::centred() const
 bool TForm::event(QEvent *event)
 {
     const bool done = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-        fitToFrame(); // the window manager's frame shows in one of these
-        break;
-    default:
-        break;
-    }
+    if (FrameMayHaveChanged(*event))
+        fitToFrame();
     return done;
 }
 
 void TForm::fitToFrame()
 {
-    // Only as first shown: once the user has resized the window, or maximised or
-    // minimised it, it is left alone.
+    // Fitted when the frame shows or changes. A size other than the fitted one is
+    // then the user's, or a maximised or minimised window's, and is left alone;
+    // the size the layout gives is the window manager's, answering a request
+    // from before the fitting, and is fitted again. On a scaled screen the window
+    // manager's sizes come rounded to Qt's pixels, a pixel either way.
+    const auto near = [](QSize a, QSize b) {
+        return qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    };
     const QMargins frame = FrameOf(*this);
-    if (!shown_ || frame == fittedFrame_ || windowState() != Qt::WindowNoState ||
-        size() != ClientSize(*this, outerSize_, fittedFrame_))
+    if (!shown_ || frame.isNull() || windowState() != Qt::WindowNoState)
+        return;
+    const bool asLoaded = near(size(), outerSize_);
+    const bool fitted =
+        !fittedFrame_.isNull() && near(size(), ClientSize(*this, outerSize_, fittedFrame_));
+    if (!asLoaded && !(fitted && frame != fittedFrame_))
         return;
     fittedFrame_ = frame;
     const QSize client = ClientSize(*this, outerSize_, frame);

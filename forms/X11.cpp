@@ -19,17 +19,14 @@ Display *display()
 
 } // namespace
 
-bool Active()
-{
-    return display() != nullptr;
-}
-
-QMargins AnnouncedFrame(const QWidget &window)
+std::optional<QMargins> AnnouncedFrame(const QWidget &window)
 {
     Display *x = display();
-    const Atom extents = x ? XInternAtom(x, "_NET_FRAME_EXTENTS", True) : None;
+    if (!x)
+        return std::nullopt;
+    const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", True);
     if (extents == None || !window.internalWinId())
-        return {};
+        return QMargins();
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;

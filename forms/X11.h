@@ -2,17 +2,15 @@
 #pragma once
 
 #include <QMargins>
+#include <optional>
 
 class QWidget;
 
 namespace forms::x11 {
 
-// Whether the program runs on X11.
-bool Active();
-
 // The frame the window manager announced for `window`, in the screen's pixels
-// (_NET_FRAME_EXTENTS); all 0 until it has.
-QMargins AnnouncedFrame(const QWidget &window);
+// (_NET_FRAME_EXTENTS): all 0 until it has; none off X11.
+std::optional<QMargins> AnnouncedFrame(const QWidget &window);
 
 // X11 reports a held key as a release and a press at each auto-repeat, which Qt
 // does not always tell from real ones. Asks the X server for the repeated presses
