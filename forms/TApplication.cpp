@@ -37,7 +37,7 @@ QString FailureText(const QString &message)
 }
 
 TApplication::TApplication(int & /*argc*/, char **argv)
-    : platformChosen_(preferX11()), qtArgv_{argv[0], nullptr}, qt_(qtArgc_, qtArgv_),
+    : x11Preferred_(preferX11()), qtArgv_{argv[0], nullptr}, qt_(qtArgc_, qtArgv_),
       title_(TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
 {
     if (qtTexts_.load(QStringLiteral("qtbase_fr"),

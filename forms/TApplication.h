@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    bool platformChosen_; // before Qt starts
+    bool x11Preferred_; // decided before Qt starts
     int qtArgc_ = 1;
     char *qtArgv_[2];
     QApplication qt_;
