@@ -17,6 +17,15 @@ QSize pixels(QSize size, qreal ratio)
     return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
 }
 
+// The position, in the screen's pixels from its top-left corner, of a frame of
+// `outer` pixels centred on it.
+QPoint centredPixels(const QScreen &screen, QSize outer)
+{
+    const QSize area = pixels(screen.geometry().size(), screen.devicePixelRatio());
+    return {std::max(0, (area.width() - outer.width()) / 2),
+            std::max(0, (area.height() - outer.height()) / 2)};
+}
+
 } // namespace
 
 bool FrameMayHaveChanged(const QEvent &event)
@@ -47,19 +56,6 @@ QSize ClientSize(const QWidget &window, QSize outer, QMargins frame)
     return {qRound(outer.width() - (frame.left() + frame.right()) / ratio),
             qRound(outer.height() - (frame.top() + frame.bottom()) / ratio)};
 }
-
-namespace {
-
-// The position, in the screen's pixels from its top-left corner, of a frame of
-// `outer` pixels centred on it.
-QPoint centredPixels(const QScreen &screen, QSize outer)
-{
-    const QSize area = pixels(screen.geometry().size(), screen.devicePixelRatio());
-    return {std::max(0, (area.width() - outer.width()) / 2),
-            std::max(0, (area.height() - outer.height()) / 2)};
-}
-
-} // namespace
 
 QPoint CentredFramePosition(const QScreen &screen, QSize outer)
 {
