@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "conversion/IntegerText.h"
-#include "forms/MessageBox.h"
+#include "forms/ErrorBox.h"
 #include "port/PortIO.h"
 #include "ui_Unit1.h"
 
@@ -40,8 +40,7 @@ void TForm1::EnvoyerValeur()
 {
     const std::optional<std::int32_t> valeur = conversion::parseInteger(Edit1->Text());
     if (!valeur) {
-        forms::MessageBox(QStringLiteral("Valeur non valide"), QStringLiteral("Erreur"),
-                          forms::TMsgIcon::Error);
+        forms::ErrorBox(QStringLiteral("Valeur non valide"), QStringLiteral("Erreur"));
         return;
     }
     port::sortir_nombre(port::Port(AdresseBase), *valeur);

@@ -1,11 +1,27 @@
 #include "TApplication.h"
 
-#include "MessageBox.h"
+#include "ErrorBox.h"
+#include "X11.h"
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 
 namespace forms {
+
+namespace {
+
+// A window manager places X11 windows where the program asks; a Wayland
+// compositor does not. Unless the user has chosen a platform, X11 it is, through
+// XWayland on a Wayland session, and Wayland itself only when there is no X server.
+bool preferX11()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    return true;
+}
+
+} // namespace
 
 QString TitleFromFileName(const QString &fileName)
 {
@@ -20,10 +36,14 @@ QString FailureText(const QString &message)
     return message;
 }
 
-TApplication::TApplication(int &argc, char **argv)
-    : qt_(argc, argv),
+TApplication::TApplication(int & /*argc*/, char **argv)
+    : x11Preferred_(preferX11()), qtArgv_{argv[0], nullptr}, qt_(qtArgc_, qtArgv_),
       title_(TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
 {
+    if (qtTexts_.load(QStringLiteral("qtbase_fr"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts_);
+    x11::ReportOnlyRealKeyReleases(); // one click per press of a held Space
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     Application = this;
 }
@@ -43,7 +63,7 @@ void TApplication::Run()
 
 void TApplication::HandleException(const std::exception &failure)
 {
-    MessageBox(FailureText(QString::fromUtf8(failure.what())), title_, TMsgIcon::Error);
+    ErrorBox(FailureText(QString::fromUtf8(failure.what())), title_);
 }
 
 } // namespace forms

@@ -5,6 +5,7 @@
 #include "TForm.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <memory>
 
@@ -17,7 +18,9 @@ inline TApplication *Application = nullptr;
 class TApplication
 {
 public:
-    // Sets the program-wide Application. There is one per program.
+    // Sets the program-wide Application. There is one per program. The program
+    // takes no arguments: Qt is given argv[0] alone, so none of its own options
+    // (-style, -reverse, -qwindowtitle, ...) applies.
     TApplication(int &argc, char **argv);
     ~TApplication();
     TApplication(const TApplication &) = delete;
@@ -25,13 +28,16 @@ public:
 
     // Creates a form and loads it. `reference` is set the moment the form exists,
     // before its layout loads and its OnCreate runs. The first form created is
-    // the main form, owned by the application.
+    // the main form, owned by the application; the application's title labels
+    // its task-bar entry.
     template <class Form> void CreateForm(Form *&reference)
     {
         auto *form = new Form();
         reference = form;
-        if (!mainForm_)
+        if (!mainForm_) {
             mainForm_.reset(form);
+            form->setWindowIconText(title_);
+        }
         form->Create();
     }
 
@@ -59,7 +65,11 @@ public:
     }
 
 private:
+    bool x11Preferred_; // decided before Qt starts
+    int qtArgc_ = 1;
+    char *qtArgv_[2];
     QApplication qt_;
+    QTranslator qtTexts_; // Qt's own texts, in French
     QString title_;
     std::unique_ptr<TForm> mainForm_;
 };

@@ -12,11 +12,6 @@ TButton::TButton(QWidget *parent) : QPushButton(parent)
             [this] { TApplication::RunHandler([this] { emit OnClick(this); }); });
 }
 
-void TButton::Click()
-{
-    click();
-}
-
 void TButton::keyPressEvent(QKeyEvent *event)
 {
     // The button itself ignores Enter: a plain Enter reaches the form's default

@@ -13,11 +13,9 @@ class TButton : public QPushButton
 public:
     explicit TButton(QWidget *parent = nullptr);
 
-    // Clicks the button, as the mouse, Space or the form's default-button
-    // handling of Enter do.
-    void Click();
-
 signals:
+    // The button was clicked: by the mouse, by Space, or as the form's default
+    // button by Enter.
     void OnClick(forms::TObject *Sender);
 
 protected:

@@ -29,13 +29,8 @@ std::string TEdit::Text() const
 
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
-    const Word offered = VirtualKey(*event);
-    Word key = offered;
+    Word key = VirtualKey(*event);
     TApplication::RunHandler([&] { emit OnKeyDown(this, key, ShiftStateOf(*event)); });
-    if (offered != 0 && key == 0) {
-        event->accept();
-        return;
-    }
     QLineEdit::keyPressEvent(event);
 }
 

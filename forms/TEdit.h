@@ -19,8 +19,8 @@ public:
     std::string Text() const;
 
 signals:
-    // A key went down in the field and no dialog key handling took it. A
-    // handler that sets `Key` to 0 keeps the field from acting on it.
+    // A key went down in the field and no dialog key handling took it; the
+    // field then acts on it.
     void OnKeyDown(forms::TObject *Sender, forms::Word &Key, forms::TShiftState Shift);
 
 protected:

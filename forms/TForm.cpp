@@ -5,11 +5,9 @@
 #include "TButton.h"
 #include "TEdit.h"
 #include "TLabel.h"
-#include "WindowFrame.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QScreen>
 #include <cstdlib>
 
 namespace forms {
@@ -47,19 +45,9 @@ void TForm::Create()
 {
     LoadLayout();
     outerSize_ = size();
-    frame_ = new WindowFrame(*this);
-    connect(frame_, &WindowFrame::changed, this, &TForm::FitOuterSizeToFrame);
-    AdaptToTextMetrics();
+    adaptToTextMetrics();
     for (QWidget *control : findChildren<QWidget *>())
         control->installEventFilter(this);
-
-    // The first control in tab order takes the focus when the form first becomes active.
-    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
-            w->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
     TApplication::RunHandler([this] { emit OnCreate(this); });
 }
 
@@ -71,7 +59,7 @@ TButton *TForm::DefaultButton() const
     return nullptr;
 }
 
-void TForm::AdaptToTextMetrics()
+void TForm::adaptToTextMetrics()
 {
     const int designPpi = intProperty(*this, "PixelsPerInch", kDesignPixelsPerInch);
     const int designTextHeight = intProperty(*this, "TextHeight", kDesignTextHeight);
@@ -93,8 +81,8 @@ void TForm::AdaptToTextMetrics()
         if (qobject_cast<TEdit *>(control))
             r.setHeight(textHeight + kEditBorder);
         control->setGeometry(r);
-        if (auto *label = qobject_cast<TLabel *>(control))
-            label->AutoSize();
+        if (qobject_cast<TLabel *>(control))
+            control->adjustSize(); // a label sizes itself to its caption
     }
 }
 
@@ -102,19 +90,14 @@ void TForm::setVisible(bool visible)
 {
     if (visible && !shown_) {
         shown_ = true;
-        PlaceAtFirstShow();
+        // Until the window manager has framed the window, its frame is unknown:
+        // take the client area for the whole, and correct it once the frame shows.
+        resize(outerSize_);
+        if (centred())
+            // before mapping, move() places the frame
+            move(CentredFramePosition(*screen(), outerSize_));
     }
     QWidget::setVisible(visible);
-}
-
-void TForm::PlaceAtFirstShow()
-{
-    // Until the window manager has framed the window, its frame is unknown:
-    // take the client area for the whole, and correct it once the frame shows.
-    resize(outerSize_);
-    if (centred())
-        move(
-            CentredFramePosition(*screen(), outerSize_)); // before mapping, move() places the frame
 }
 
 bool TForm::centred() const
@@ -122,31 +105,49 @@ bool TForm::centred() const
     return property("Position").toString() == QLatin1String("poScreenCenter");
 }
 
-void TForm::FitOuterSizeToFrame()
+bool TForm::event(QEvent *event)
 {
-    // Only as first shown: once the user has resized the window, or maximised or
-    // minimised it, it is left alone.
-    const QSize extra = frame_->extra();
-    if (!shown_ || extra == fittedFrame_ || windowState() != Qt::WindowNoState ||
-        size() != outerSize_ - fittedFrame_)
+    const bool done = QWidget::event(event);
+    if (FrameMayHaveChanged(*event))
+        fitToFrame();
+    return done;
+}
+
+void TForm::fitToFrame()
+{
+    // Fitted when the frame shows or changes. A size other than the fitted one is
+    // then the user's, or a maximised or minimised window's, and is left alone;
+    // the size the layout gives is the window manager's, answering a request
+    // from before the fitting, and is fitted again. On a scaled screen the window
+    // manager's sizes come rounded to Qt's pixels, a pixel either way.
+    const auto near = [](QSize a, QSize b) {
+        return qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    };
+    const QMargins frame = FrameOf(*this);
+    if (!shown_ || frame.isNull() || windowState() != Qt::WindowNoState)
         return;
-    fittedFrame_ = extra;
+    const bool asLoaded = near(size(), outerSize_);
+    const bool fitted =
+        !fittedFrame_.isNull() && near(size(), ClientSize(*this, outerSize_, fittedFrame_));
+    if (!asLoaded && !(fitted && frame != fittedFrame_))
+        return;
+    fittedFrame_ = frame;
+    const QSize client = ClientSize(*this, outerSize_, frame);
     if (centred())
-        PlaceInFrame(*this, CentredFramePosition(*screen(), outerSize_), frame_->extents(),
-                     outerSize_ - extra);
+        CentreOnScreen(*this, client, frame);
     else
-        resize(outerSize_ - extra);
+        resize(client);
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Keys go to the form's dialog-key handling before the focused control.
-    if (event->type() == QEvent::KeyPress && DialogKey(*static_cast<QKeyEvent *>(event)))
+    if (event->type() == QEvent::KeyPress && dialogKey(*static_cast<QKeyEvent *>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
-bool TForm::DialogKey(const QKeyEvent &key)
+bool TForm::dialogKey(const QKeyEvent &key)
 {
     const Qt::KeyboardModifiers held =
         key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -154,7 +155,7 @@ bool TForm::DialogKey(const QKeyEvent &key)
         TButton *button = DefaultButton();
         if (held != Qt::NoModifier || !button || !button->isEnabled() || !button->isVisible())
             return false;
-        button->Click();
+        button->click();
         return true;
     }
     // On a button the arrow keys move the focus, forward for Right and Down.

@@ -6,10 +6,15 @@
 //   PixelsPerInch  the screen resolution the layout was designed at (96)
 //   TextHeight     the font's text height at the design resolution (13)
 // and the layout's geometry gives the window's outer size, frame included.
+//
+// On a screen that Qt scales (a high pixel density), the layout is in Qt's
+// device-independent pixels: the whole window, frame included, is enlarged in
+// proportion, and the text metrics are those of the design.
 #pragma once
 
 #include "Keys.h"
 
+#include <QMargins>
 #include <QSize>
 #include <QWidget>
 
@@ -18,7 +23,6 @@ class QKeyEvent;
 namespace forms {
 
 class TButton;
-class WindowFrame;
 
 class TForm : public QWidget
 {
@@ -42,18 +46,17 @@ protected:
     // Builds the controls from the form's layout description.
     virtual void LoadLayout() = 0;
 
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool DialogKey(const QKeyEvent &key);
-    void AdaptToTextMetrics();
-    void PlaceAtFirstShow();
+    bool dialogKey(const QKeyEvent &key);
+    void adaptToTextMetrics();
+    void fitToFrame();
     bool centred() const;
-    void FitOuterSizeToFrame();
 
-    WindowFrame *frame_ = nullptr; // owned by the form
-    QSize outerSize_;              // frame included, as the layout gives it
-    QSize fittedFrame_{0, 0};      // the frame the client area was last fitted to
+    QSize outerSize_;      // frame included, as the layout gives it
+    QMargins fittedFrame_; // the frame the client area was last fitted to
     bool shown_ = false;
 };
 

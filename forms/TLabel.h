@@ -1,21 +1,11 @@
-// A caption on a form, sized to its text.
+// A caption on a form. Qt's label takes no focus; the form sizes it to its
+// caption when it loads.
 #pragma once
 
 #include <QLabel>
 
 namespace forms {
 
-class TLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit TLabel(QWidget *parent = nullptr);
-
-    // Fits the label to its caption, keeping its top-left corner.
-    void AutoSize();
-
-protected:
-    void changeEvent(QEvent *event) override;
-};
+using TLabel = QLabel;
 
 } // namespace forms

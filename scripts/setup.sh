@@ -14,6 +14,8 @@ set -euo pipefail
 RUN_PACKAGES=(
     cmake make g++        # the build (g++ brings binutils: readelf, objcopy, strip)
     qt6-base-dev          # Qt Widgets, moc and uic, the X11 platform plugin
+    libx11-dev            # Xlib, on Qt's own connection: frame widths, key repeats
+    qt6-translations-l10n # Qt's own texts in French
     fonts-dejavu-core     # a font for the window's texts
 )
 

@@ -6,6 +6,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -21,22 +22,28 @@ def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, xft_dpi=None, server_dpi=None):
+        """xft_dpi: the Xft.dpi resource desktops set on high-density screens;
+        server_dpi: the resolution the X server itself reports."""
         self.width, self.height = width, height
         self.scratch = tempfile.mkdtemp(prefix="quindral-e2e-")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *(["-dpi", str(server_dpi)] if server_dpi else [])],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.display = ":" + pipe.readline().strip()
         runtime = os.path.join(self.scratch, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime,
-                        QT_QPA_PLATFORM="xcb")
-        self.env.pop("VASKOL_BACKEND", None)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
+        for name in ("VASKOL_BACKEND", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
+        if xft_dpi:
+            # As a desktop does, in the root window's resources, before anything starts.
+            self.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                     "RESOURCE_MANAGER", f"Xft.dpi:\t{xft_dpi}\n")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self._wm_ready, what="the window manager")
@@ -113,6 +120,17 @@ class Desktop:
             return now if same else None
         return wait_for(settled, interval=0.2, what="the frame to settle")
 
+    def drawn_box(self, area):
+        """The box (left, top, right, bottom) around what differs from the
+        background in `area` (x, y, width, height) of the screen, relative to it."""
+        x, y, w, h = area
+        shot = os.path.join(self.scratch, "area.png")
+        self.run("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", shot)
+        trim = subprocess.run(["convert", shot, "-format", "%@", "info:"], capture_output=True,
+                              text=True, check=True).stdout
+        bw, bh, bx, by = map(int, re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", trim.strip()).groups())
+        return bx, by, bx + bw, by + bh
+
     def focused_window(self):
         return int(self.run("xdotool", "getwindowfocus").strip())
 
@@ -148,6 +166,60 @@ class Desktop:
 
     def click(self, wid, x, y):
         self.run("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+
+    def hold(self, key):
+        self.run("xdotool", "keydown", key)
+
+    def release(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def property(self, wid, name):
+        """A text property of a window, or None when it is not set."""
+        out = self.run("xprop", "-id", str(wid), name).rstrip("\n")
+        match = re.search(r'\) = (?:"(.*)")?$', out)
+        return (match.group(1) or "") if match else None
+
+
+class KeyWatcher:
+    """The key events the X server delivers to a window, as a second client
+    listening on it sees them (xev): a held key's auto-repeats included, each as
+    a release and a press."""
+
+    def __init__(self, desktop, wid):
+        self.desktop = desktop
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "keyboard"], env=desktop.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.events = []
+        threading.Thread(target=self._read, daemon=True).start()
+        # Listening once a key that changes nothing comes through.
+        wait_for(lambda: desktop.key("Shift_L") or self.presses("Shift_L"),
+                 what="the key watcher to listen")
+
+    def _read(self):
+        kind = None
+        for line in self.process.stdout:
+            event = re.match(r"(KeyPress|KeyRelease) event", line)
+            if event:
+                kind = event.group(1)
+            keysym = re.search(r"keysym 0x[0-9a-f]+, (\w+)\)", line)
+            if kind and keysym:
+                self.events.append((kind, keysym.group(1)))
+                kind = None
+
+    def presses(self, key):
+        return self.events.count(("KeyPress", key))
+
+    def settle(self):
+        """Returns once every event sent so far has been seen."""
+        before = self.presses("Shift_L")
+        self.desktop.key("Shift_L")
+        wait_for(lambda: self.presses("Shift_L") > before, what="the key watcher")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+        self.process.stdout.close()
 
 
 def read_trace(path):

@@ -4,7 +4,7 @@ simulated UART's trace: every way to send, and the error box."""
 import os
 import unittest
 
-from desktop import Desktop, read_trace, wait_for
+from desktop import Desktop, KeyWatcher, read_trace, wait_for
 
 QUINDRAL = os.environ["QUINDRAL"]
 MAIN_TITLE = r"^Quindral\.$"
@@ -72,6 +72,25 @@ class Sending(unittest.TestCase):
 
         self.assertEqual(d.close_with_alt_f4(self.wid, self.process), 0)
         self.assertEqual(read_trace(self.trace), ["lire 1022 176"] + expected)
+
+    def test_held_space_clicks_once_held_enter_sends_at_every_repeat(self):
+        d = self.desktop
+        keys = KeyWatcher(d, self.wid)
+        self.addCleanup(keys.close)
+        d.type("7")
+        d.key("Tab")  # to the button
+        d.hold("space")
+        # Held until the X server has repeated it, each repeat a release and a press.
+        wait_for(lambda: keys.presses("space") >= 4, what="Space to repeat")
+        d.release("space")
+        d.key("shift+Tab")  # back to the field, its text selected
+        d.type("8")
+        d.hold("Return")
+        wait_for(lambda: keys.presses("Return") >= 4, what="Enter to repeat")
+        d.release("Return")
+        keys.settle()
+        presses = keys.presses("Return")
+        self.wait_sends(["sortir_nombre 1016 7"] + ["sortir_nombre 1016 8"] * presses)
 
     def test_invalid_text_gets_the_error_box_and_nothing_is_sent(self):
         d = self.desktop

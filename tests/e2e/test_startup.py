@@ -36,8 +36,22 @@ class StartUp(unittest.TestCase):
                              ((1024 - 162) // 2, (768 - 127) // 2, 162, 127))
             desktop.wait_active(wid)
             wait_for(lambda: desktop.focused_window() == wid, what="the keyboard focus")
+            # The task bar shows the application's title, not the caption.
+            self.assertEqual(desktop.property(wid, "_NET_WM_ICON_NAME"), "Quindral")
             self.close_with_alt_f4(desktop, process, wid)
             self.assertEqual(read_trace(self.trace), ["lire 1022 176"])
+
+    def test_on_a_wayland_session_with_an_x_server_it_runs_on_x11(self):
+        # Qt would pick Wayland here, where a window cannot be placed.
+        with Desktop(1024, 768) as desktop:
+            self.trace = os.path.join(desktop.scratch, "trace")
+            process = self.launch(desktop, QUINDRAL, {
+                "VASKOL_BACKEND": f"sim:{self.trace}", "XDG_SESSION_TYPE": "wayland",
+                "WAYLAND_DISPLAY": "quindral-no-compositor"})
+            wid = desktop.find_window(MAIN_TITLE)
+            self.assertEqual(desktop.frame_geometry(wid),
+                             ((1024 - 162) // 2, (768 - 127) // 2, 162, 127))
+            self.close_with_alt_f4(desktop, process, wid)
 
     def test_screen_smaller_than_the_window_puts_it_at_the_origin(self):
         with Desktop(150, 100) as desktop:
@@ -62,6 +76,28 @@ class StartUp(unittest.TestCase):
             wid = desktop.find_window(MAIN_TITLE)
             wait_for(lambda: desktop.window_gone(box), what="the box to close")
             self.close_with_alt_f4(desktop, process, wid)
+
+    def test_an_empty_application_title_gives_the_failure_box_an_empty_title(self):
+        with Desktop() as desktop:
+            copy = os.path.join(desktop.scratch, ".quindral")  # a title of nothing
+            shutil.copy(QUINDRAL, copy)
+            shutil.copytree(os.path.join(os.path.dirname(QUINDRAL), "vaskol"),
+                            os.path.join(desktop.scratch, "vaskol"))
+            process = self.launch(desktop, copy,
+                                  {"VASKOL_BACKEND": "tty:/nonexistent/quindral-serial-device"})
+
+            def box():
+                ids = desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                                  check=False).split()
+                return int(ids[0]) if ids else None
+            wid = wait_for(box, what="the failure box")
+            wait_for(lambda: desktop.property(wid, "_NET_WM_NAME") == "",
+                     what="the box's title to be empty")
+            self.assertEqual(desktop.property(wid, "WM_NAME"), "")
+            desktop.wait_active(wid)
+            desktop.key("Return")
+            main = desktop.find_window(MAIN_TITLE)
+            self.close_with_alt_f4(desktop, process, main)
 
     def test_without_the_port_privilege_one_box_then_the_program_carries_on(self):
         # The default backend, with CAP_SYS_RAWIO taken away: checked first, so

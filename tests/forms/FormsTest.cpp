@@ -7,8 +7,13 @@
 #include "forms/TLabel.h"
 #include "support/ModalBoxes.h"
 
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace forms;
 
@@ -53,6 +58,9 @@ class FormsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void toolkitOptionsAreIgnored();
+    void qtTextsAreFrench();
+    void failureBoxShowsPlainText();
     void titleFromFileName_data();
     void titleFromFileName();
     void failureText_data();
@@ -64,6 +72,54 @@ private slots:
     void layoutFollowsTheMeasuredTextHeight_data();
     void layoutFollowsTheMeasuredTextHeight();
 };
+
+// main() hands these to the application object, as if given on the command line.
+char *programName = nullptr;
+const char *const toolkitOptions[] = {"-reverse", "-qwindowtitle",    "Autre",      "-style",
+                                      "windows",  "-qwindowgeometry", "300x200+5+5"};
+
+void FormsTest::toolkitOptionsAreIgnored()
+{
+    QCOMPARE(QCoreApplication::arguments(), QStringList{QString::fromLocal8Bit(programName)});
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QVERIFY(QStyleFactory::keys().contains(QStringLiteral("Windows")));
+    QVERIFY(QApplication::style()->name() != QStringLiteral("windows"));
+
+    // The first window shown is the one Qt's options would have retitled and moved.
+    struct Form : ProbeForm
+    {};
+    Form probe;
+    probe.Create();
+    probe.setWindowTitle(QStringLiteral("Sonde"));
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    QCOMPARE(probe.windowHandle()->title(), QStringLiteral("Sonde"));
+    QCOMPARE(probe.frameGeometry().size(), QSize(162, 127));
+}
+
+void FormsTest::qtTextsAreFrench()
+{
+    TEdit edit;
+    edit.setText(QStringLiteral("12"));
+    edit.selectAll();
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    QCOMPARE(texts, (QStringList{"Annuler", "Rétablir", "Couper", "Copier", "Coller", "Supprimer",
+                                 "Tout sélectionner"}));
+}
+
+void FormsTest::failureBoxShowsPlainText()
+{
+    ModalBoxes boxes;
+    const char message[] = "<h1>Port</h1><img src=\"/usr/share/pixmaps/debian-logo.png\">";
+    Application->HandleException(std::runtime_error(message));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.front().text, QString::fromLatin1(message) + QLatin1Char('.'));
+    QCOMPARE(boxes.seen.front().textFormat, Qt::PlainText);
+}
 
 void FormsTest::titleFromFileName_data()
 {
@@ -203,7 +259,13 @@ void FormsTest::layoutFollowsTheMeasuredTextHeight()
 
 int main(int argc, char *argv[])
 {
-    TApplication application(argc, argv);
+    programName = argv[0];
+    std::vector<char *> withToolkitOptions{argv[0]};
+    for (const char *option : toolkitOptions)
+        withToolkitOptions.push_back(const_cast<char *>(option));
+    withToolkitOptions.push_back(nullptr);
+    int count = int(withToolkitOptions.size()) - 1;
+    TApplication application(count, withToolkitOptions.data());
     FormsTest test;
     return QTest::qExec(&test, argc, argv);
 }

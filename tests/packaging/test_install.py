@@ -202,7 +202,8 @@ class Package(unittest.TestCase):
     def test_control_fields(self):
         self.assertRegex(os.path.basename(self.deb), r"^quindral_0\.1\.0_amd64\.deb$")
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
-        for package in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6"):
+        for package in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6",
+                        "qt6-translations-l10n"):
             self.assertIn(package, depends)
         self.assertIn("libcap2-bin", run("dpkg-deb", "-f", self.deb, "Recommends"))
 

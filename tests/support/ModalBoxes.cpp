@@ -19,6 +19,7 @@ void ModalBoxes::poll()
     SeenBox s;
     s.title = box->windowTitle();
     s.text = box->text();
+    s.textFormat = box->textFormat();
     s.icon = box->icon();
     for (QAbstractButton *b : box->buttons())
         s.buttons << b->text().remove(QLatin1Char('&'));

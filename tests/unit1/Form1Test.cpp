@@ -4,6 +4,7 @@
 #include "support/ModalBoxes.h"
 #include "support/Trace.h"
 
+#include <QAccessible>
 #include <QScreen>
 #include <QTest>
 #include <climits>
@@ -19,6 +20,8 @@ private slots:
     void startUpReadsTheModemStatusOnceBeforeShowing();
     void layout();
     void centredOnTheScreen();
+    void screenReadersNameTheFieldAfterItsLabel();
+    void taskBarEntryIsTheApplicationTitle();
     void focusStartsInTheEmptyField();
     void keysMoveTheFocus_data();
     void keysMoveTheFocus();
@@ -92,6 +95,22 @@ void Form1Test::centredOnTheScreen()
     const QRect screen = Form1->screen()->geometry();
     QCOMPARE(Form1->frameGeometry().topLeft(),
              QPoint((screen.width() - 162) / 2, (screen.height() - 127) / 2));
+}
+
+void Form1Test::screenReadersNameTheFieldAfterItsLabel()
+{
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(Form1->Edit1);
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Valeur à envoyer:"));
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("Valeur à envoyer:")); // the caption unchanged
+}
+
+void Form1Test::taskBarEntryIsTheApplicationTitle()
+{
+    QVERIFY(!Application->Title().isEmpty());
+    QCOMPARE(Form1->windowIconText(), Application->Title());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Quindral."));
 }
 
 void Form1Test::focusStartsInTheEmptyField()

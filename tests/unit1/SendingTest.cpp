@@ -191,6 +191,7 @@ void SendingTest::errorBox()
     const SeenBox &box = boxes.seen.front();
     QCOMPARE(box.title, QStringLiteral("Erreur"));
     QCOMPARE(box.text, QStringLiteral("Valeur non valide"));
+    QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
     QVERIFY(box.okIsDefault && box.okIsEscape);
