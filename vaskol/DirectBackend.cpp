@@ -16,15 +16,6 @@
 
 namespace vaskol {
 
-std::string missingPrivilegeMessage(std::uint16_t port)
-{
-    return "Accès refusé aux ports d'entrée-sortie " + portName(port & uart::kBaseMask) + " à " +
-           portName((port & uart::kBaseMask) + uart::kRegisterCount - 1) +
-           " : le programme a besoin de la capacité CAP_SYS_RAWIO. Un administrateur "
-           "peut la lui donner avec « setcap cap_sys_rawio+ep <chemin du programme> »." +
-           kWithoutHardware;
-}
-
 DirectBackend::~DirectBackend()
 {
     if (devPort_ >= 0)
@@ -34,7 +25,7 @@ DirectBackend::~DirectBackend()
 std::string DirectBackend::grant(std::uint16_t port)
 {
     const std::size_t block = port / uart::kRegisterCount;
-    if (granted_[block] || devPort_ >= 0)
+    if (granted_[block] || devPort_ >= 0 || throughHelper_)
         return {};
 #ifdef VASKOL_HAVE_IOPERM
     // Only the eight ports of this UART, never the whole I/O space (iopl).
@@ -42,8 +33,10 @@ std::string DirectBackend::grant(std::uint16_t port)
         granted_[block] = true;
         return {};
     }
-    if (errno == EPERM)
-        return missingPrivilegeMessage(port);
+    if (errno == EPERM) {
+        throughHelper_ = true;
+        return {};
+    }
     if (errno != ENOSYS)
         return "ioperm() a échoué pour le port " + portName(port) + " : " + std::strerror(errno) +
                "." + kWithoutHardware;
@@ -52,8 +45,10 @@ std::string DirectBackend::grant(std::uint16_t port)
     devPort_ = ::open("/dev/port", O_RDWR | O_CLOEXEC);
     if (devPort_ >= 0)
         return {};
-    if (errno == EPERM || errno == EACCES)
-        return missingPrivilegeMessage(port);
+    if (errno == EPERM || errno == EACCES) {
+        throughHelper_ = true;
+        return {};
+    }
     return std::string("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : ") +
            std::strerror(errno) + ")." + kWithoutHardware;
 }
@@ -62,6 +57,8 @@ Outcome DirectBackend::lire(std::uint16_t port)
 {
     if (auto refused = grant(port); !refused.empty())
         return Outcome::failure(refused);
+    if (throughHelper_)
+        return helper_.lire(port);
     if (devPort_ >= 0) {
         std::uint8_t octet = 0;
         if (::pread(devPort_, &octet, 1, port) != 1)
@@ -81,6 +78,8 @@ Outcome DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
     if (auto refused = grant(port); !refused.empty())
         return Outcome::failure(refused);
     const auto octet = static_cast<std::uint8_t>(valeur); // a port takes the low 8 bits
+    if (throughHelper_)
+        return helper_.sortir(port, octet);
     if (devPort_ >= 0) {
         if (::pwrite(devPort_, &octet, 1, port) != 1)
             return Outcome::failure("Écriture sur le port " + portName(port) +
