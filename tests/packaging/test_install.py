@@ -43,10 +43,10 @@ class Installed(unittest.TestCase):
         out = run("appstreamcli", "validate", "--no-net",
                   self.path(f"share/metainfo/{APP_ID}.metainfo.xml"))
         self.assertIn("Validation was successful", out)
-        man = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z",
-                              self.path("share/man/man1/Quindral.1")],
-                             capture_output=True, text=True)
-        self.assertEqual((man.returncode, man.stderr), (0, ""))
+        for page in ("man1/Quindral.1", "man8/quindral-grant-port-access.8"):
+            man = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z",
+                                  self.path(f"share/man/{page}")], capture_output=True, text=True)
+            self.assertEqual((man.returncode, man.stderr), (0, ""), page)
 
     def test_icons(self):
         with open(self.path(f"share/icons/hicolor/32x32/apps/{APP_ID}.png"), "rb") as f:
