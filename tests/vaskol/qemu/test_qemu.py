@@ -14,26 +14,16 @@ Usage: test_qemu.py PROBE LIBVASKOL HELPER GRANT_COMMAND"""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from guest_kernel import guest_kernel  # noqa: E402
+from guest import INIT_PREAMBLE, PRIVATE, Initramfs, boot  # noqa: E402
 
 PROBE, LIBVASKOL, HELPER, GRANT = sys.argv[1:5]
 VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
-PRIVATE = "/usr/lib/quindral"
-# The guest's console is on its second serial port; the first is the one probed.
-INIT = f"""#!/bin/sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t devtmpfs dev /dev
-# The guest's first serial port, under a name of our own (major 4, minor 64).
-mknod /dev/guest-com1 c 4 64
-export PATH=/usr/sbin:/bin LD_LIBRARY_PATH={PRIVATE}
-run() {{
+INIT = INIT_PREAMBLE + f"""run() {{
     name=$1; shift
     echo "PROBE-$name"
     "$@"
@@ -50,70 +40,13 @@ poweroff -f
 """
 
 
-def shared_libraries(*binaries):
-    libraries = set()
-    for binary in binaries:
-        out = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
-        libraries.update(re.findall(r"(/\S+\.so[.\d]*)", out))
-    return sorted(libraries)
-
-
-def build_initramfs(root, archive):
-    for d in ("bin", "proc", "dev", "etc", "usr/sbin", PRIVATE.lstrip("/")):
-        os.makedirs(os.path.join(root, d), exist_ok=True)
-    shutil.copy("/bin/busybox", os.path.join(root, "bin", "busybox"))
-    os.symlink("busybox", os.path.join(root, "bin", "sh"))
-    shutil.copy(PROBE, os.path.join(root, "probe"))
-    for built in (LIBVASKOL, HELPER):
-        shutil.copy(built, os.path.join(root, PRIVATE.lstrip("/")))
-    shutil.copy(GRANT, os.path.join(root, "usr", "sbin"))
-    tools = [shutil.which("setcap"), shutil.which("getcap")]
-    for tool in tools:
-        shutil.copy(tool, os.path.join(root, "usr", "sbin"))
-    for library in shared_libraries(PROBE, LIBVASKOL, HELPER, *tools):
-        if os.path.basename(library) == "libvaskol.so":
-            continue
-        target = os.path.join(root, library.lstrip("/"))
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy(library, target)
-    with open(os.path.join(root, "etc", "group"), "w") as f:
-        f.write("root:x:0:\ndialout:x:20:\nuser:x:1000:\n")
-    with open(os.path.join(root, "etc", "passwd"), "w") as f:
-        f.write("root:x:0:0:root:/:/bin/sh\nuser:x:1000:1000:user:/:/bin/sh\n")
-    with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT)
-    os.chmod(os.path.join(root, "init"), 0o755)
-    files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
-    cpio = subprocess.run(["cpio", "-o", "-H", "newc", "--quiet", "--owner", "0:0"], cwd=root,
-                          input=files, capture_output=True, check=True).stdout
-    with open(archive, "wb") as f:
-        f.write(cpio)
-
-
 class EmulatedUart(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        kernel = guest_kernel()
         cls.scratch = tempfile.mkdtemp(prefix="quindral-qemu-")
-        initramfs = os.path.join(cls.scratch, "initramfs.cpio")
-        build_initramfs(os.path.join(cls.scratch, "root"), initramfs)
-        com1 = os.path.join(cls.scratch, "com1.bin")
-        post = os.path.join(cls.scratch, "port80.bin")
-        boot = subprocess.run(
-            ["qemu-system-x86_64", "-nodefaults", "-display", "none", "-no-reboot", "-m", "256",
-             "-kernel", kernel.vmlinuz, "-initrd", initramfs,
-             # No delays through port 0x80: only the probe may write there.
-             "-append", "console=ttyS1 panic=-1 quiet io_delay=none",
-             "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
-             "-serial", "stdio",
-             "-chardev", f"file,id=post,path={post}",
-             "-device", "isa-debugcon,iobase=0x80,chardev=post"],
-            capture_output=True, timeout=240)
-        cls.console = boot.stdout.decode(errors="replace")
-        with open(com1, "rb") as f:
-            cls.wire = f.read()
-        with open(post, "rb") as f:
-            cls.port80 = f.read()
+        root = Initramfs(cls.scratch, LIBVASKOL, HELPER, GRANT)
+        root.add("/probe", PROBE)
+        cls.console, cls.wire, cls.port80 = boot(root.archive(INIT), cls.scratch)
 
     @classmethod
     def tearDownClass(cls):
