@@ -107,34 +107,27 @@ static void serve(const struct vaskol_io_request *request)
         reply(VASKOL_IO_PORT_REFUSED, 0, 0);
         return;
     }
-    uint8_t octet = request->value;
-    if (request->op == VASKOL_IO_READ) {
-        if (devPort >= 0) {
-            if (pread(devPort, &octet, 1, request->port) != 1) {
-                reply(VASKOL_IO_FAILED, 0, errno);
-                return;
-            }
-        }
-#ifdef HAVE_IOPERM
-        else
-            octet = inb(request->port);
-#endif
-        reply(VASKOL_IO_OK, octet, 0);
-    } else if (request->op == VASKOL_IO_WRITE) {
-        if (devPort >= 0) {
-            if (pwrite(devPort, &octet, 1, request->port) != 1) {
-                reply(VASKOL_IO_FAILED, 0, errno);
-                return;
-            }
-        }
-#ifdef HAVE_IOPERM
-        else
-            outb(octet, request->port);
-#endif
-        reply(VASKOL_IO_OK, 0, 0);
-    } else {
+    if (request->op != VASKOL_IO_READ && request->op != VASKOL_IO_WRITE) {
         reply(VASKOL_IO_BAD_REQUEST, 0, 0);
+        return;
     }
+    const int write = request->op == VASKOL_IO_WRITE;
+    uint8_t octet = request->value;
+    if (devPort >= 0) {
+        const ssize_t done = write ? pwrite(devPort, &octet, 1, request->port)
+                                   : pread(devPort, &octet, 1, request->port);
+        if (done != 1) {
+            reply(VASKOL_IO_FAILED, 0, errno);
+            return;
+        }
+    }
+#ifdef HAVE_IOPERM
+    else if (write)
+        outb(octet, request->port);
+    else
+        octet = inb(request->port);
+#endif
+    reply(VASKOL_IO_OK, write ? 0 : octet, 0);
 }
 
 int main(void)

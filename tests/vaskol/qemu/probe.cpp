@@ -6,6 +6,8 @@
 //                     capability: the default backend, through the port helper
 //   probe ungranted   the same, before the helper has been granted anything
 //   probe attack HELPER  as that user: the helper's own requests, bypassing the library
+//   probe devport HELPER as root, on a kernel made to lack ioperm(): the library
+//                     in-process and the helper both reach the ports through /dev/port
 //   probe tty DEV     VASKOL_BACKEND=tty:DEV, DEV being the guest's own device node
 //                     for that port, through the guest's serial driver
 #include <vaskol.h>
@@ -19,9 +21,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <spawn.h>
+#include <stddef.h>
 #include <string>
+#include <sys/io.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,6 +179,11 @@ int runAttack(const char *helper)
     vaskol_io_reply reply{};
     std::printf("greeting %d\n",
                 ::recv(pair[0], &reply, sizeof reply, 0) == sizeof reply ? reply.status : -1);
+    // Its file beyond the socket and /dev/null: /dev/port where it has no ioperm().
+    char target[64] = "-";
+    const std::string fd3 = "/proc/" + std::to_string(pid) + "/fd/3";
+    const ssize_t length = ::readlink(fd3.c_str(), target, sizeof target - 1);
+    std::printf("helper-fd3 %s\n", length > 0 ? std::string(target, length).c_str() : "-");
     struct Case
     {
         const char *name;
@@ -197,6 +210,20 @@ int runAttack(const char *helper)
     return 0;
 }
 
+// From here on, and in every program this process starts, ioperm() fails
+// with ENOSYS, as on a kernel built without it.
+bool withoutIoperm()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioperm, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -210,6 +237,17 @@ int main(int argc, char **argv)
             return 0;
         }
         const int result = mode == "user" ? runUser() : runAttack(argc > 2 ? argv[2] : "");
+        std::fflush(stdout);
+        return result;
+    }
+    if (mode == "devport") {
+        if (!withoutIoperm())
+            return 2;
+        const int refused = ::ioperm(0x3F8, 8, 1);
+        std::printf("ioperm %d %s\n", refused, std::strerror(errno));
+        report("lire", lire(1022));
+        report("sortir", sortir_nombre(1016, 'P'));
+        const int result = runAttack(argc > 2 ? argv[2] : "");
         std::fflush(stdout);
         return result;
     }

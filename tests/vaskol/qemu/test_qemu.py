@@ -35,6 +35,7 @@ run GRANT /usr/sbin/quindral-grant-port-access
 echo "HELPER-FILE $(stat -c '%a %U %G' {PRIVATE}/vaskol-io) $(getcap {PRIVATE}/vaskol-io)"
 run USER /probe user
 run ATTACK /probe attack {PRIVATE}/vaskol-io
+run DEVPORT /probe devport {PRIVATE}/vaskol-io
 run TTY env VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
 poweroff -f
 """
@@ -93,16 +94,21 @@ class EmulatedUart(unittest.TestCase):
         self.assertEqual(rest[2:], ["killed 1", "after-kill-lire 176", "after-kill-sortir 0",
                                     "restarted 1"])
 
+    # What the helper answers to requests sent to it directly, not through the library.
+    ATTACK = ["stream-greeting 0", "stream-exit 1",  # not a socket pair: exits without a word
+              "greeting 0", "helper-fd3 -",
+              "read-0x3FF 0", "read-0x2FE 0",  # 0: served
+              "write-0x80 3", "write-0x3F7 3", "write-0x400 3", "read-0xCF8 3",  # 3: refused port
+              "op-7 4", "short 4", "oversized 4",  # 4: bad request
+              "closed-exit 0"]
+
     def test_helper_refuses_what_the_library_would_never_ask(self):
-        ok, refused, bad = 0, 3, 4
-        self.assertEqual(self.section("ATTACK"), [
-            "stream-greeting 0", "stream-exit 1",  # not a socket pair: exits without a word
-            "greeting 0",
-            f"read-0x3FF {ok}", f"read-0x2FE {ok}",
-            f"write-0x80 {refused}", f"write-0x3F7 {refused}", f"write-0x400 {refused}",
-            f"read-0xCF8 {refused}",
-            f"op-7 {bad}", f"short {bad}", f"oversized {bad}",
-            "closed-exit 0"])
+        self.assertEqual(self.section("ATTACK"), self.ATTACK)
+
+    def test_without_ioperm_both_ways_go_through_dev_port_with_the_same_limits(self):
+        expected = ["ioperm -1 Function not implemented", "lire 176", "sortir 0"] + self.ATTACK
+        expected[expected.index("helper-fd3 -")] = "helper-fd3 /dev/port"
+        self.assertEqual(self.section("DEVPORT"), expected)
 
     def test_tty_over_the_guests_driver(self):
         rest = self.check_values(self.section("TTY"))
@@ -112,8 +118,8 @@ class EmulatedUart(unittest.TestCase):
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
         low_bytes = bytes(v & 0xFF for v in VALUES)
         # Root in-process, the user through the helper and the byte sent after
-        # the helper was killed, then the guest's driver.
-        self.assertEqual(self.wire, low_bytes + low_bytes + b"K" + low_bytes)
+        # the helper was killed, root through /dev/port, then the guest's driver.
+        self.assertEqual(self.wire, low_bytes + low_bytes + b"K" + b"P" + low_bytes)
 
     def test_only_root_in_process_reached_port_0x80(self):
         # The kernel's early boot code writes zeros there before any option is read.
