@@ -17,10 +17,7 @@ namespace vaskol {
 class DirectBackend : public Backend
 {
 public:
-    // `helper`: the port helper's path, for a process that may not reach the ports itself.
-    explicit DirectBackend(std::string helper = PortHelper::besideLibrary())
-        : helper_(std::move(helper))
-    {}
+    DirectBackend() = default;
     ~DirectBackend() override;
 
     Outcome lire(std::uint16_t port) override;

@@ -171,6 +171,8 @@ Outcome PortHelper::call(const vaskol_io_request &request)
 std::string PortHelper::start(long long deadline)
 {
     if (program_.empty())
+        program_ = besideLibrary();
+    if (program_.empty())
         return spawnFailure("vaskol-io", ENOENT);
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)

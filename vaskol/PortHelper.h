@@ -17,8 +17,9 @@ namespace vaskol {
 class PortHelper
 {
 public:
-    // `program`: the helper's absolute path. Nothing is started before the first call.
-    explicit PortHelper(std::string program) : program_(std::move(program)) {}
+    // `program`: the helper's absolute path; by default vaskol-io beside the
+    // library, found at the first call. Nothing is started before that.
+    explicit PortHelper(std::string program = {}) : program_(std::move(program)) {}
     ~PortHelper() { stop(); }
     PortHelper(const PortHelper &) = delete;
     PortHelper &operator=(const PortHelper &) = delete;
