@@ -13,6 +13,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     python3 util-linux
+    strace
     qemu-system-x86 busybox-static cpio
     desktop-file-utils appstream dpkg-dev groff-base libcap2-bin
 )

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +21,7 @@ DirectBackend::~DirectBackend()
         ::close(devPort_);
 }
 
-std::string DirectBackend::grant(std::uint16_t port)
+Expected<void> DirectBackend::grant(std::uint16_t port)
 {
     const std::size_t block = port / uart::kRegisterCount;
     if (granted_[block] || devPort_ >= 0 || throughHelper_)
@@ -38,8 +37,9 @@ std::string DirectBackend::grant(std::uint16_t port)
         return {};
     }
     if (errno != ENOSYS)
-        return "ioperm() a échoué pour le port " + portName(port) + " : " + std::strerror(errno) +
-               "." + kWithoutHardware;
+        return Error("ioperm() a échoué pour le port " + portName(port) + " : " +
+                         describeSystemError(errno) + "." + kWithoutHardware,
+                     errno);
 #endif
     // No ioperm() here: the kernel's /dev/port, if it has one.
     devPort_ = ::open("/dev/port", O_RDWR | O_CLOEXEC);
@@ -49,48 +49,47 @@ std::string DirectBackend::grant(std::uint16_t port)
         throughHelper_ = true;
         return {};
     }
-    return std::string("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : ") +
-           std::strerror(errno) + ")." + kWithoutHardware;
+    return Error("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : " +
+                     describeSystemError(errno) + ")." + kWithoutHardware,
+                 errno);
 }
 
-Outcome DirectBackend::lire(std::uint16_t port)
+Expected<std::uint8_t> DirectBackend::lire(std::uint16_t port)
 {
-    if (auto refused = grant(port); !refused.empty())
-        return Outcome::failure(refused);
+    if (auto granted = grant(port); !granted)
+        return granted.error();
     if (throughHelper_)
         return helper_.lire(port);
     if (devPort_ >= 0) {
         std::uint8_t octet = 0;
         if (::pread(devPort_, &octet, 1, port) != 1)
-            return Outcome::failure("Lecture du port " + portName(port) +
-                                    " impossible : " + std::strerror(errno) + ".");
-        return Outcome(octet);
+            return Error::system("Lecture du port " + portName(port) + " impossible", errno);
+        return octet;
     }
 #ifdef VASKOL_HAVE_IOPERM
-    return Outcome(::inb(port));
+    return ::inb(port);
 #else
-    return Outcome::failure("Lecture du port " + portName(port) + " impossible.");
+    return Error("Lecture du port " + portName(port) + " impossible.");
 #endif
 }
 
-Outcome DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
+Expected<void> DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t valeur)
 {
-    if (auto refused = grant(port); !refused.empty())
-        return Outcome::failure(refused);
+    if (auto granted = grant(port); !granted)
+        return granted;
     const auto octet = static_cast<std::uint8_t>(valeur); // a port takes the low 8 bits
     if (throughHelper_)
         return helper_.sortir(port, octet);
     if (devPort_ >= 0) {
         if (::pwrite(devPort_, &octet, 1, port) != 1)
-            return Outcome::failure("Écriture sur le port " + portName(port) +
-                                    " impossible : " + std::strerror(errno) + ".");
+            return Error::system("Écriture sur le port " + portName(port) + " impossible", errno);
         return {};
     }
 #ifdef VASKOL_HAVE_IOPERM
     ::outb(octet, port);
     return {};
 #else
-    return Outcome::failure("Écriture sur le port " + portName(port) + " impossible.");
+    return Error("Écriture sur le port " + portName(port) + " impossible.");
 #endif
 }
 

@@ -9,7 +9,6 @@
 #include "PortHelper.h"
 
 #include <bitset>
-#include <memory>
 #include <string>
 
 namespace vaskol {
@@ -20,13 +19,13 @@ public:
     DirectBackend() = default;
     ~DirectBackend() override;
 
-    Outcome lire(std::uint16_t port) override;
-    Outcome sortir_nombre(std::uint16_t port, std::int32_t valeur) override;
+    Expected<std::uint8_t> lire(std::uint16_t port) override;
+    Expected<void> sortir_nombre(std::uint16_t port, std::int32_t valeur) override;
 
 private:
     // Grants this process access to the eight ports of the UART that holds
     // `port`, once; or, when it lacks the privilege, turns to the helper.
-    std::string grant(std::uint16_t port);
+    Expected<void> grant(std::uint16_t port);
 
     std::bitset<0x10000 / 8> granted_; // one bit per block of eight ports
     int devPort_ = -1;                 // /dev/port, when ioperm() is not available

@@ -7,7 +7,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,26 +14,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace vaskol {
 namespace {
-
-// How long one call may wait for the helper, its start included.
-constexpr long long kCallMs = 1000;
-
-long long nowMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-std::string errorText(int error)
-{
-    return std::strerror(error);
-}
 
 std::string helperName(const std::string &program)
 {
@@ -60,35 +43,39 @@ std::string groupOf(const std::string &path)
     return found->gr_name;
 }
 
-std::string spawnFailure(const std::string &program, int error)
+Error spawnFailure(const std::string &program, int error)
 {
     if (error == ENOENT)
-        return helperName(program) +
-               " est introuvable : la bibliothèque de ports est installée "
-               "sans lui." +
-               kWithoutHardware;
+        return Error(helperName(program) +
+                         " est introuvable : la bibliothèque de ports est installée sans lui." +
+                         kWithoutHardware,
+                     error);
     if (error == EACCES || error == EPERM)
-        return "Vous n'avez pas le droit d'exécuter le programme d'accès aux ports " + program +
-               " : il est réservé aux membres du groupe " + groupOf(program) +
-               ". Un administrateur peut vous y ajouter (puis reconnectez-vous)." +
-               kWithoutHardware;
-    return helperName(program) + " n'a pas pu être lancé : " + errorText(error) + "." +
-           kWithoutHardware;
+        return Error("Vous n'avez pas le droit d'exécuter le programme d'accès aux ports " +
+                         program + " : il est réservé aux membres du groupe " + groupOf(program) +
+                         ". Un administrateur peut vous y ajouter (puis reconnectez-vous)." +
+                         kWithoutHardware,
+                     error);
+    return Error(helperName(program) + " n'a pas pu être lancé : " + describeSystemError(error) +
+                     "." + kWithoutHardware,
+                 error);
 }
 
-std::string greetingFailure(const std::string &program, const vaskol_io_reply &greeting)
+Error greetingFailure(const std::string &program, const vaskol_io_reply &greeting)
 {
     if (greeting.status == VASKOL_IO_NOT_GRANTED)
-        return "Accès refusé aux ports série : " + helperName(program) +
-               " n'a pas la capacité CAP_SYS_RAWIO. " + kGrant + kWithoutHardware;
+        return Error("Accès refusé aux ports série : " + helperName(program) +
+                         " n'a pas la capacité CAP_SYS_RAWIO. " + kGrant + kWithoutHardware,
+                     EPERM);
     if (greeting.status == VASKOL_IO_NO_PORT_ACCESS)
-        return "Aucun accès direct aux ports sur ce système : le noyau n'offre ni ioperm() ni "
-               "/dev/port (" +
-               errorText(greeting.error) + ")." + kWithoutHardware;
-    return helperName(program) + " a refusé de démarrer.";
+        return Error("Aucun accès direct aux ports sur ce système : le noyau n'offre ni ioperm() "
+                     "ni /dev/port (" +
+                         describeSystemError(greeting.error) + ")." + kWithoutHardware,
+                     greeting.error);
+    return Error(helperName(program) + " a refusé de démarrer.");
 }
 
-std::string refusedPort(std::uint16_t port)
+Error refusedPort(std::uint16_t port)
 {
     std::string bases;
     for (int i = 0; i < VASKOL_IO_UART_COUNT; ++i)
@@ -96,9 +83,9 @@ std::string refusedPort(std::uint16_t port)
                   : i + 1 == VASKOL_IO_UART_COUNT ? " et "
                                                   : ", ") +
                  portName(vaskol_io_uart_bases[i]);
-    return "Le port " + portName(port) +
-           " n'est pas un registre des ports série standard (COM1 à COM4 : " + bases +
-           ", huit ports chacun) : le programme d'accès aux ports le refuse.";
+    return Error("Le port " + portName(port) +
+                 " n'est pas un registre des ports série standard (COM1 à COM4 : " + bases +
+                 ", huit ports chacun) : le programme d'accès aux ports le refuse.");
 }
 
 } // namespace
@@ -116,25 +103,27 @@ std::string PortHelper::besideLibrary()
            "/vaskol-io";
 }
 
-Outcome PortHelper::lire(std::uint16_t port)
+Expected<std::uint8_t> PortHelper::lire(std::uint16_t port)
 {
     return call({port, VASKOL_IO_READ, 0});
 }
 
-Outcome PortHelper::sortir(std::uint16_t port, std::uint8_t octet)
+Expected<void> PortHelper::sortir(std::uint16_t port, std::uint8_t octet)
 {
-    return call({port, VASKOL_IO_WRITE, octet});
+    if (auto done = call({port, VASKOL_IO_WRITE, octet}); !done)
+        return done.error();
+    return {};
 }
 
-Outcome PortHelper::call(const vaskol_io_request &request)
+Expected<std::uint8_t> PortHelper::call(const vaskol_io_request &request)
 {
-    const long long deadline = nowMs() + kCallMs;
+    const Deadline deadline(kCallTimeout);
     if (socket_ >= 0 && peerGone())
         stop(); // died since the last call: start it again
     for (int attempt = 0;; ++attempt) {
         if (socket_ < 0)
-            if (auto failed = start(deadline); !failed.empty())
-                return Outcome::failure(failed);
+            if (auto started = start(deadline); !started)
+                return started.error();
         if (::send(socket_, &request, sizeof request, MSG_NOSIGNAL | MSG_DONTWAIT) ==
             sizeof request)
             break;
@@ -144,31 +133,30 @@ Outcome PortHelper::call(const vaskol_io_request &request)
         // helper may do it.
         if (attempt == 0 && (why == EPIPE || why == ECONNRESET))
             continue;
-        return Outcome::failure(helperName(program_) +
-                                " ne reçoit plus de demande : " + errorText(why) + ".");
+        return Error::system(helperName(program_) + " ne reçoit plus de demande", why);
     }
-    vaskol_io_reply reply{};
-    if (auto failed = receive(reply, deadline); !failed.empty()) {
+    const auto reply = receive(deadline);
+    if (!reply) {
         stop(); // started again at the next call
-        return Outcome::failure(failed);
+        return reply.error();
     }
-    switch (reply.status) {
+    switch (reply->status) {
     case VASKOL_IO_OK:
-        return Outcome(reply.value);
+        return reply->value;
     case VASKOL_IO_PORT_REFUSED:
-        return Outcome::failure(refusedPort(request.port));
+        return refusedPort(request.port);
     case VASKOL_IO_FAILED:
-        return Outcome::failure(
-            std::string(request.op == VASKOL_IO_READ ? "Lecture du port "
-                                                     : "Écriture sur le port ") +
-            portName(request.port) + " impossible : " + errorText(reply.error) + ".");
+        return Error::system(std::string(request.op == VASKOL_IO_READ ? "Lecture du port "
+                                                                      : "Écriture sur le port ") +
+                                 portName(request.port) + " impossible",
+                             reply->error);
     default:
         stop();
-        return Outcome::failure(helperName(program_) + " a rejeté la demande.");
+        return Error(helperName(program_) + " a rejeté la demande.");
     }
 }
 
-std::string PortHelper::start(long long deadline)
+Expected<void> PortHelper::start(const Deadline &deadline)
 {
     if (program_.empty())
         program_ = besideLibrary();
@@ -176,7 +164,7 @@ std::string PortHelper::start(long long deadline)
         return spawnFailure("vaskol-io", ENOENT);
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return helperName(program_) + " n'a pas pu être lancé : " + errorText(errno) + ".";
+        return Error::system(helperName(program_) + " n'a pas pu être lancé", errno);
 
     // The socket as its standard input, nothing else open, an empty environment,
     // and every signal at its default and unblocked.
@@ -208,26 +196,27 @@ std::string PortHelper::start(long long deadline)
     socket_ = pair[0];
     pid_ = pid;
 
-    vaskol_io_reply greeting{};
-    auto failed = receive(greeting, deadline);
-    if (failed.empty() && greeting.status != VASKOL_IO_OK)
-        failed = greetingFailure(program_, greeting);
-    if (!failed.empty())
-        stop();
-    return failed;
+    const auto greeting = receive(deadline);
+    if (greeting && greeting->status == VASKOL_IO_OK)
+        return {};
+    stop();
+    if (!greeting)
+        return greeting.error();
+    return greetingFailure(program_, *greeting);
 }
 
-std::string PortHelper::receive(vaskol_io_reply &reply, long long deadline)
+Expected<vaskol_io_reply> PortHelper::receive(const Deadline &deadline)
 {
     for (;;) {
-        const long long left = deadline - nowMs();
-        if (left <= 0)
-            return helperName(program_) +
-                   " n'a pas répondu en une seconde ; il sera relancé au prochain appel.";
+        const int left = deadline.remainingMs();
+        if (left == 0)
+            return Error(helperName(program_) +
+                             " n'a pas répondu en une seconde ; il sera relancé au prochain appel.",
+                         ETIMEDOUT);
         pollfd ready{socket_, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(left));
+        const int polled = ::poll(&ready, 1, left);
         if (polled < 0 && errno != EINTR)
-            return helperName(program_) + " est injoignable : " + errorText(errno) + ".";
+            return Error::system(helperName(program_) + " est injoignable", errno);
         if (polled <= 0)
             continue; // interrupted, or the deadline has passed: checked above
         // One byte more than a reply, to tell an oversized one.
@@ -239,14 +228,13 @@ std::string PortHelper::receive(vaskol_io_reply &reply, long long deadline)
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
-            return helperName(program_) +
-                   " s'est arrêté pendant l'appel ; il sera relancé au prochain appel.";
+            return Error(helperName(program_) +
+                         " s'est arrêté pendant l'appel ; il sera relancé au prochain appel.");
         if (got != sizeof in.reply || in.reply.version != VASKOL_IO_VERSION)
-            return helperName(program_) +
-                   " ne correspond pas à cette version de la bibliothèque : réinstallez-les "
-                   "ensemble.";
-        reply = in.reply;
-        return {};
+            return Error(helperName(program_) +
+                         " ne correspond pas à cette version de la bibliothèque : réinstallez-les "
+                         "ensemble.");
+        return in.reply;
     }
 }
 

@@ -3,7 +3,8 @@
 // next call when it has died. No call waits for it more than about a second.
 #pragma once
 
-#include "Backend.h"
+#include "Deadline.h"
+#include "Error.h"
 
 #include <cstdint>
 #include <string>
@@ -24,8 +25,8 @@ public:
     PortHelper(const PortHelper &) = delete;
     PortHelper &operator=(const PortHelper &) = delete;
 
-    Outcome lire(std::uint16_t port);
-    Outcome sortir(std::uint16_t port, std::uint8_t octet);
+    Expected<std::uint8_t> lire(std::uint16_t port);
+    Expected<void> sortir(std::uint16_t port, std::uint8_t octet);
 
     // vaskol-io in the folder of the library that holds this code, found
     // through the library's own file (dladdr), never through PATH or a setting.
@@ -35,9 +36,9 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    Outcome call(const vaskol_io_request &request);
-    std::string start(long long deadline);
-    std::string receive(vaskol_io_reply &reply, long long deadline);
+    Expected<std::uint8_t> call(const vaskol_io_request &request);
+    Expected<void> start(const Deadline &deadline);
+    Expected<vaskol_io_reply> receive(const Deadline &deadline);
     bool peerGone() const;
     void stop();
 

@@ -1,9 +1,10 @@
 // What stands behind a UART's pins: the wire it drives and the lines it senses.
 #pragma once
 
+#include "Error.h"
+
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <vector>
 
 namespace vaskol {
 
@@ -17,18 +18,22 @@ struct LineSettings
     unsigned divisor = 0; // speed = 115200 / divisor; 0 leaves the speed as it is
 };
 
-// Every call returns the empty string on success, or the failure's message.
+// A line is reached at its first use, never when it is made: every call may
+// therefore fail because the line cannot be reached.
 class SerialLine
 {
 public:
     virtual ~SerialLine() = default;
-    virtual std::string transmit(std::uint8_t octet) = 0;
-    // Appends what arrived since the last call to `into`.
-    virtual std::string receive(std::deque<std::uint8_t> &into) = 0;
+    // The framing and speed the line has now.
+    virtual Expected<LineSettings> settings() = 0;
+    // Sends one byte, within about a second.
+    virtual Expected<void> transmit(std::uint8_t octet) = 0;
+    // What arrived since the last call.
+    virtual Expected<std::vector<std::uint8_t>> receive() = 0;
     // The modem inputs now asserted, as MSR_CTS | MSR_DSR | MSR_RI | MSR_DCD bits.
-    virtual std::string modemInputs(std::uint8_t &lines) = 0;
-    virtual std::string setModemOutputs(bool dtr, bool rts) = 0;
-    virtual std::string configure(const LineSettings &settings) = 0;
+    virtual Expected<std::uint8_t> modemInputs() = 0;
+    virtual Expected<void> setModemOutputs(bool dtr, bool rts) = 0;
+    virtual Expected<void> configure(const LineSettings &settings) = 0;
 };
 
 } // namespace vaskol

@@ -55,30 +55,30 @@ void Uart16550::load(const LineSettings &settings)
     dlm_ = static_cast<std::uint8_t>(settings.divisor >> 8);
 }
 
-Outcome Uart16550::read(unsigned offset)
+Expected<std::uint8_t> Uart16550::read(unsigned offset)
 {
     switch (offset) {
     case RX:
-        return dlab() ? Outcome(dll_) : readReceiveBuffer();
+        return dlab() ? Expected<std::uint8_t>(dll_) : readReceiveBuffer();
     case IER:
-        return Outcome(dlab() ? dlm_ : ier_);
+        return dlab() ? dlm_ : ier_;
     case IIR:
         return readInterruptId();
     case LCR:
-        return Outcome(lcr_);
+        return lcr_;
     case MCR:
-        return Outcome(mcr_);
+        return mcr_;
     case LSR:
         return readLineStatus();
     case MSR:
         return readModemStatus();
     case SCR:
-        return Outcome(scr_);
+        return scr_;
     }
-    return Outcome::failure("registre UART inexistant");
+    return Error("registre UART inexistant");
 }
 
-Outcome Uart16550::write(unsigned offset, std::uint8_t value)
+Expected<void> Uart16550::write(unsigned offset, std::uint8_t value)
 {
     switch (offset) {
     case TX:
@@ -107,7 +107,7 @@ Outcome Uart16550::write(unsigned offset, std::uint8_t value)
         // length bits are often 0 meanwhile): it takes effect once DLAB is cleared.
         if (dlab())
             return {};
-        return Outcome{0, line_.configure(lineSettings())};
+        return line_.configure(lineSettings());
     case MCR:
         return writeModemControl(value & MCR_MASK);
     case LSR:
@@ -117,17 +117,17 @@ Outcome Uart16550::write(unsigned offset, std::uint8_t value)
         scr_ = value;
         return {};
     }
-    return Outcome::failure("registre UART inexistant");
+    return Error("registre UART inexistant");
 }
 
-Outcome Uart16550::poll()
+Expected<void> Uart16550::poll()
 {
     if (loopback())
         return {};
-    std::deque<std::uint8_t> arrived;
-    if (auto error = line_.receive(arrived); !error.empty())
-        return Outcome::failure(error);
-    for (std::uint8_t octet : arrived) {
+    auto arrived = line_.receive();
+    if (!arrived)
+        return arrived.error();
+    for (std::uint8_t octet : *arrived) {
         if (rxFifo_.size() >= rxCapacity()) {
             lsrErrors_ |= LSR_OE; // the byte is lost, as on the chip
             continue;
@@ -137,23 +137,22 @@ Outcome Uart16550::poll()
     return {};
 }
 
-Outcome Uart16550::readReceiveBuffer()
+Expected<std::uint8_t> Uart16550::readReceiveBuffer()
 {
-    if (auto polled = poll(); !polled.ok())
-        return polled;
+    if (auto polled = poll(); !polled)
+        return polled.error();
     if (rxFifo_.empty())
-        return Outcome(0);
+        return std::uint8_t{0};
     const std::uint8_t octet = rxFifo_.front();
     rxFifo_.pop_front();
-    return Outcome(octet);
+    return octet;
 }
 
-Outcome Uart16550::readInterruptId()
+Expected<std::uint8_t> Uart16550::readInterruptId()
 {
-    if (auto polled = poll(); !polled.ok())
-        return polled;
+    if (auto polled = poll(); !polled)
+        return polled.error();
     std::uint8_t id = IIR_NO_INT;
-    std::uint8_t lines = 0;
     if ((ier_ & IER_RLSI) && (lsrErrors_ & LSR_ERROR_BITS))
         id = IIR_RLSI;
     else if ((ier_ & IER_RDI) && !rxFifo_.empty())
@@ -162,44 +161,45 @@ Outcome Uart16550::readInterruptId()
         id = IIR_THRI;
         thrInterruptPending_ = false; // reading IIR acknowledges it
     } else if (ier_ & IER_MSI) {
-        if (auto sensed = modemLines(lines); !sensed.ok())
-            return sensed;
-        if (modemLinesKnown_ && lines != lastModemLines_)
+        const auto lines = modemLines();
+        if (!lines)
+            return lines.error();
+        if (modemLinesKnown_ && *lines != lastModemLines_)
             id = IIR_MSI;
     }
     if (fcr_ & FCR_ENABLE_FIFO)
         id |= IIR_FIFO_ENABLED;
-    return Outcome(id);
+    return id;
 }
 
-Outcome Uart16550::readLineStatus()
+Expected<std::uint8_t> Uart16550::readLineStatus()
 {
-    if (auto polled = poll(); !polled.ok())
-        return polled;
+    if (auto polled = poll(); !polled)
+        return polled.error();
     // Every write goes out at once, so the transmitter is always empty.
     std::uint8_t lsr = LSR_THRE | LSR_TEMT | lsrErrors_;
     if (!rxFifo_.empty())
         lsr |= LSR_DR;
     lsrErrors_ = 0;
-    return Outcome(lsr);
+    return lsr;
 }
 
-Outcome Uart16550::modemLines(std::uint8_t &lines)
+Expected<std::uint8_t> Uart16550::modemLines()
 {
-    if (loopback()) {
-        // The modem outputs feed the inputs inside the chip.
-        lines = ((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
-                ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0);
-        return {};
-    }
-    return Outcome{0, line_.modemInputs(lines)};
+    if (!loopback())
+        return line_.modemInputs();
+    // The modem outputs feed the inputs inside the chip.
+    return static_cast<std::uint8_t>(
+        ((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
+        ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
 }
 
-Outcome Uart16550::readModemStatus()
+Expected<std::uint8_t> Uart16550::readModemStatus()
 {
-    std::uint8_t lines = 0;
-    if (auto sensed = modemLines(lines); !sensed.ok())
-        return sensed;
+    const auto sensed = modemLines();
+    if (!sensed)
+        return sensed.error();
+    const std::uint8_t lines = *sensed;
     std::uint8_t deltas = 0;
     if (modemLinesKnown_) {
         const std::uint8_t changed = lines ^ lastModemLines_;
@@ -214,15 +214,15 @@ Outcome Uart16550::readModemStatus()
     }
     lastModemLines_ = lines; // reading MSR clears the deltas
     modemLinesKnown_ = true;
-    return Outcome(static_cast<std::uint8_t>((lines & MSR_LINES) | deltas));
+    return static_cast<std::uint8_t>((lines & MSR_LINES) | deltas);
 }
 
-Outcome Uart16550::transmit(std::uint8_t octet)
+Expected<void> Uart16550::transmit(std::uint8_t octet)
 {
     if (ier_ & IER_THRI)
         thrInterruptPending_ = true;
     if (!loopback())
-        return Outcome{0, line_.transmit(octet)};
+        return line_.transmit(octet);
     // Loopback: the transmitter feeds the receiver, nothing reaches the wire.
     if (rxFifo_.size() >= rxCapacity())
         lsrErrors_ |= LSR_OE;
@@ -231,15 +231,15 @@ Outcome Uart16550::transmit(std::uint8_t octet)
     return {};
 }
 
-Outcome Uart16550::writeModemControl(std::uint8_t value)
+Expected<void> Uart16550::writeModemControl(std::uint8_t value)
 {
     const bool wasLoopback = loopback();
     mcr_ = value;
     if (loopback()) {
         // The outputs are cut off from the pins: the far end sees them inactive.
-        return wasLoopback ? Outcome{} : Outcome{0, line_.setModemOutputs(false, false)};
+        return wasLoopback ? Expected<void>{} : line_.setModemOutputs(false, false);
     }
-    return Outcome{0, line_.setModemOutputs(mcr_ & MCR_DTR, mcr_ & MCR_RTS)};
+    return line_.setModemOutputs(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
 }
 
 } // namespace vaskol

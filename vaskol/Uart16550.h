@@ -1,7 +1,7 @@
 // A 16550 UART's register file, seen from the CPU through its eight ports.
 #pragma once
 
-#include "Backend.h"
+#include "Error.h"
 #include "SerialLine.h"
 
 #include <cstdint>
@@ -15,8 +15,8 @@ public:
     explicit Uart16550(SerialLine &line);
 
     // `offset` is the register's distance from the base port, 0 to 7.
-    Outcome read(unsigned offset);
-    Outcome write(unsigned offset, std::uint8_t value);
+    Expected<std::uint8_t> read(unsigned offset);
+    Expected<void> write(unsigned offset, std::uint8_t value);
 
     LineSettings lineSettings() const;
     // Sets the line control register and divisor latch to `settings`, as a
@@ -27,14 +27,14 @@ private:
     bool dlab() const;
     bool loopback() const;
     std::size_t rxCapacity() const; // 16 bytes with the FIFOs on, else the one holding register
-    Outcome poll();                 // moves what the line received into the receive FIFO
-    Outcome readReceiveBuffer();
-    Outcome readInterruptId();
-    Outcome readLineStatus();
-    Outcome readModemStatus();
-    Outcome transmit(std::uint8_t octet);
-    Outcome writeModemControl(std::uint8_t value);
-    Outcome modemLines(std::uint8_t &lines);
+    Expected<void> poll();          // moves what the line received into the receive FIFO
+    Expected<std::uint8_t> readReceiveBuffer();
+    Expected<std::uint8_t> readInterruptId();
+    Expected<std::uint8_t> readLineStatus();
+    Expected<std::uint8_t> readModemStatus();
+    Expected<void> transmit(std::uint8_t octet);
+    Expected<void> writeModemControl(std::uint8_t value);
+    Expected<std::uint8_t> modemLines();
 
     SerialLine &line_;
     std::deque<std::uint8_t> rxFifo_;

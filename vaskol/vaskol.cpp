@@ -3,13 +3,8 @@
 #include "vaskol.h"
 
 #include "Backend.h"
-#include "DirectBackend.h"
-#include "SimBackend.h"
-#include "TtyBackend.h"
 
 #include <cstdlib>
-#include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -22,61 +17,38 @@ thread_local std::string lastError;
 class Unavailable : public Backend
 {
 public:
-    explicit Unavailable(std::string why) : why_(std::move(why)) {}
-    Outcome lire(std::uint16_t) override { return Outcome::failure(why_); }
-    Outcome sortir_nombre(std::uint16_t, std::int32_t) override { return Outcome::failure(why_); }
+    explicit Unavailable(Error why) : why_(std::move(why)) {}
+    Expected<std::uint8_t> lire(std::uint16_t) override { return why_; }
+    Expected<void> sortir_nombre(std::uint16_t, std::int32_t) override { return why_; }
 
 private:
-    std::string why_;
+    Error why_;
 };
 
 std::unique_ptr<Backend> choose()
 {
     // secure_getenv: a privileged process must not let its environment pick the hardware.
-    const char *chosen = ::secure_getenv("VASKOL_BACKEND");
-    const std::string setting = chosen ? chosen : "";
-    std::string error;
-    std::unique_ptr<Backend> backend;
-    if (setting.empty() || setting == "direct")
-        backend = std::make_unique<DirectBackend>();
-    else if (setting.rfind("tty:", 0) == 0)
-        backend = TtyBackend::create(setting.substr(4), error);
-    else if (setting.rfind("sim", 0) == 0)
-        backend = SimBackend::create(setting.substr(3), error);
-    else
-        error = "VASKOL_BACKEND=" + setting +
-                " n'est pas reconnu. Valeurs possibles : direct (les ports du PC, par défaut), "
-                "tty:PÉRIPHÉRIQUE[@BASE] (par exemple tty:/dev/ttyUSB0), sim ou sim:FICHIER "
-                "(un UART simulé, sans matériel).";
-    if (!backend)
-        backend = std::make_unique<Unavailable>(error);
-    return backend;
+    const char *setting = ::secure_getenv("VASKOL_BACKEND");
+    auto created = createBackend(setting ? setting : "");
+    if (!created)
+        return std::make_unique<Unavailable>(created.error());
+    return std::move(*created);
 }
 
 // Calls are serialised: a UART's registers are one shared state.
 std::mutex callLock;
 
+// Made at the first call; destroyed at exit, which gives a device back as found.
 Backend &backend()
 {
     static const std::unique_ptr<Backend> chosen = choose();
     return *chosen;
 }
 
-template <typename Call> int guarded(Call call)
+// The message of an earlier failure stays until the next one.
+int fail(const Error &error)
 {
-    std::lock_guard lock(callLock);
-    try {
-        const Outcome outcome = call(backend());
-        if (!outcome.ok()) {
-            lastError = outcome.erreur();
-            return -1;
-        }
-        return outcome.octet; // the message of an earlier failure stays until the next one
-    } catch (const std::exception &e) {
-        lastError = e.what();
-    } catch (...) {
-        lastError = "Erreur inattendue dans la bibliothèque de ports.";
-    }
+    lastError = error.message();
     return -1;
 }
 
@@ -85,14 +57,16 @@ template <typename Call> int guarded(Call call)
 
 extern "C" int lire(uint16_t port)
 {
-    return vaskol::guarded([port](vaskol::Backend &b) { return b.lire(port); });
+    std::lock_guard lock(vaskol::callLock);
+    const auto octet = vaskol::backend().lire(port);
+    return octet ? *octet : vaskol::fail(octet.error());
 }
 
 extern "C" int sortir_nombre(uint16_t port, int32_t valeur)
 {
-    const int result =
-        vaskol::guarded([=](vaskol::Backend &b) { return b.sortir_nombre(port, valeur); });
-    return result < 0 ? -1 : 0;
+    std::lock_guard lock(vaskol::callLock);
+    const auto written = vaskol::backend().sortir_nombre(port, valeur);
+    return written ? 0 : vaskol::fail(written.error());
 }
 
 extern "C" const char *vaskol_erreur(void)

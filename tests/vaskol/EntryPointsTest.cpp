@@ -2,6 +2,7 @@
 // per process, so each suite runs in its own process with its own environment.
 #include <vaskol.h>
 
+#include "Pty.h"
 #include "support/Trace.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/io.h>
 #endif
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -88,6 +90,30 @@ TEST(BadTrace, CallsFailNamingTheFile)
 {
     EXPECT_EQ(lire(1022), -1);
     EXPECT_EQ(contains(vaskol_erreur(), std::getenv("VASKOL_BACKEND") + 4), "");
+}
+
+// No VASKOL_BACKEND: a child process chooses a tty backend over a
+// pseudo-terminal, changes the line and exits; the terminal is as it was.
+TEST(TtyAtExit, TheTerminalIsGivenBackAsFound)
+{
+    Pty pty;
+    const termios2 found = pty.settings();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("VASKOL_BACKEND", ("tty:" + pty.name).c_str(), 1);
+        const bool changed = sortir_nombre(1019, 0x07) == 0 && sortir_nombre(1016, 'e') == 0 &&
+                             !(pty.settings().c_lflag & ICANON);
+        std::exit(changed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(pty.received(), "e");
+    const termios2 after = pty.settings();
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(after.c_iflag, found.c_iflag);
+    EXPECT_EQ(after.c_cflag, found.c_cflag);
 }
 
 } // namespace

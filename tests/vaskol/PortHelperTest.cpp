@@ -14,13 +14,19 @@
 
 namespace {
 
-using vaskol::Outcome;
+using vaskol::Expected;
 using vaskol::PortHelper;
 using Clock = std::chrono::steady_clock;
 
 std::string standin(const std::string &behaviour)
 {
     return std::string(STANDIN_DIR) + "/port_helper_" + behaviour;
+}
+
+// The failure's message, or "" for a success.
+template <typename T> std::string messageOf(const Expected<T> &result)
+{
+    return result ? std::string() : result.error().message();
 }
 
 std::string contains(const std::string &text, const std::string &part)
@@ -51,22 +57,22 @@ TEST(PortHelper, ForwardsReadsAndWrites)
 {
     PortHelper helper(standin("serves"));
     EXPECT_EQ(helper.pid(), -1); // nothing started before the first call
-    const Outcome read = helper.lire(0x3FE);
-    ASSERT_TRUE(read.ok()) << read.erreur();
-    EXPECT_EQ(read.octet, 0xFE);
-    EXPECT_TRUE(helper.sortir(0x3F8, 65).ok());
+    const auto read = helper.lire(0x3FE);
+    ASSERT_TRUE(read) << messageOf(read);
+    EXPECT_EQ(*read, 0xFE);
+    EXPECT_TRUE(helper.sortir(0x3F8, 65));
     EXPECT_GT(helper.pid(), 0);
 }
 
 TEST(PortHelper, StartsAgainAfterBeingKilledBetweenCalls)
 {
     PortHelper helper(standin("serves"));
-    ASSERT_TRUE(helper.lire(0x3FE).ok());
+    ASSERT_TRUE(helper.lire(0x3FE));
     const pid_t first = helper.pid();
     killAndWait(first);
-    const Outcome read = helper.lire(0x3FD);
-    ASSERT_TRUE(read.ok()) << read.erreur();
-    EXPECT_EQ(read.octet, 0xFD);
+    const auto read = helper.lire(0x3FD);
+    ASSERT_TRUE(read) << messageOf(read);
+    EXPECT_EQ(*read, 0xFD);
     EXPECT_NE(helper.pid(), first);
     EXPECT_EQ(processState(first), 0); // reaped
 }
@@ -74,13 +80,13 @@ TEST(PortHelper, StartsAgainAfterBeingKilledBetweenCalls)
 TEST(PortHelper, DeathDuringACallFailsThatCallOnly)
 {
     PortHelper helper(standin("dies_on_write"));
-    ASSERT_TRUE(helper.lire(0x3FE).ok());
+    ASSERT_TRUE(helper.lire(0x3FE));
     const pid_t first = helper.pid();
-    const Outcome write = helper.sortir(0x3F8, 65);
-    EXPECT_EQ(contains(write.erreur(), "s'est arrêté pendant l'appel"), "");
+    const auto write = helper.sortir(0x3F8, 65);
+    EXPECT_EQ(contains(messageOf(write), "s'est arrêté pendant l'appel"), "");
     EXPECT_EQ(processState(first), 0); // reaped
-    const Outcome read = helper.lire(0x3FE);
-    EXPECT_TRUE(read.ok()) << read.erreur();
+    const auto read = helper.lire(0x3FE);
+    EXPECT_TRUE(read) << messageOf(read);
 }
 
 struct Refusal
@@ -96,19 +102,20 @@ TEST_P(HelperFailure, IsACallsFrenchMessage)
 {
     PortHelper helper(standin(GetParam().behaviour));
     for (int attempt = 0; attempt < 2; ++attempt) { // and the next call tries again
-        const Outcome read = helper.lire(0x3FE);
-        EXPECT_FALSE(read.ok());
-        EXPECT_EQ(contains(read.erreur(), GetParam().message), "");
+        const auto read = helper.lire(0x3FE);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(contains(messageOf(read), GetParam().message), "");
         EXPECT_EQ(helper.pid(), -1); // stopped and reaped
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PortHelper, HelperFailure,
-                         testing::Values(Refusal{"missing", "est introuvable"},
-                                         Refusal{"other_version",
-                                                 "ne correspond pas à cette version"},
-                                         Refusal{"mute", "n'a pas répondu en une seconde"},
-                                         Refusal{"silent", "n'a pas répondu en une seconde"}));
+INSTANTIATE_TEST_SUITE_P(
+    PortHelper, HelperFailure,
+    testing::Values(Refusal{"missing", "est introuvable"},
+                    Refusal{"other_version", "ne correspond pas à cette version"},
+                    Refusal{"mute", "n'a pas répondu en une seconde"},
+                    Refusal{"silent", "n'a pas répondu en une seconde"}),
+    [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.behaviour); });
 
 TEST(PortHelper, NotExecutableNamesTheGroup)
 {
@@ -117,9 +124,9 @@ TEST(PortHelper, NotExecutableNamesTheGroup)
     const std::string copy = std::string(folder) + "/vaskol-io";
     std::ofstream(copy) << std::ifstream(standin("serves")).rdbuf();
     ::chmod(copy.c_str(), 0640); // executable by nobody, root included
-    const Outcome read = PortHelper(copy).lire(0x3FE);
-    EXPECT_EQ(contains(read.erreur(), "Vous n'avez pas le droit d'exécuter"), "");
-    EXPECT_EQ(contains(read.erreur(), "membres du groupe root"), "");
+    const auto read = PortHelper(copy).lire(0x3FE);
+    EXPECT_EQ(contains(messageOf(read), "Vous n'avez pas le droit d'exécuter"), "");
+    EXPECT_EQ(contains(messageOf(read), "membres du groupe root"), "");
     ::unlink(copy.c_str());
     ::rmdir(folder);
 }
@@ -136,11 +143,11 @@ TEST(PortHelper, DeadlineHoldsUnderASignalStorm)
     ::setitimer(ITIMER_REAL, &every50ms, nullptr);
     PortHelper helper(standin("silent"));
     const auto start = Clock::now();
-    const Outcome read = helper.lire(0x3FE);
+    const auto read = helper.lire(0x3FE);
     const auto took = Clock::now() - start;
     const itimerval off{};
     ::setitimer(ITIMER_REAL, &off, nullptr);
-    EXPECT_EQ(contains(read.erreur(), "n'a pas répondu en une seconde"), "");
+    EXPECT_EQ(contains(messageOf(read), "n'a pas répondu en une seconde"), "");
     EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 

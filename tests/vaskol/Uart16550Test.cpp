@@ -2,6 +2,7 @@
 #include "serial_reg.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace vaskol;
@@ -14,42 +15,44 @@ class FakeLine : public SerialLine
 {
 public:
     std::vector<std::uint8_t> sent;
-    std::deque<std::uint8_t> incoming;
+    std::vector<std::uint8_t> incoming;
     std::uint8_t inputs = MSR_CTS | MSR_DSR | MSR_DCD;
     bool dtr = false, rts = false;
-    LineSettings settings;
+    LineSettings current;
     int configured = 0;
-    std::string failure; // returned by every call while set
+    std::string failure; // every call fails with it while set
 
-    std::string transmit(std::uint8_t octet) override
+    Expected<LineSettings> settings() override { return result(current); }
+    Expected<void> transmit(std::uint8_t octet) override
     {
         if (failure.empty())
             sent.push_back(octet);
-        return failure;
+        return result();
     }
-    std::string receive(std::deque<std::uint8_t> &into) override
+    Expected<std::vector<std::uint8_t>> receive() override
     {
-        into.insert(into.end(), incoming.begin(), incoming.end());
-        incoming.clear();
-        return failure;
+        return result(std::exchange(incoming, {}));
     }
-    std::string modemInputs(std::uint8_t &lines) override
-    {
-        lines = inputs;
-        return failure;
-    }
-    std::string setModemOutputs(bool d, bool r) override
+    Expected<std::uint8_t> modemInputs() override { return result(inputs); }
+    Expected<void> setModemOutputs(bool d, bool r) override
     {
         dtr = d;
         rts = r;
-        return failure;
+        return result();
     }
-    std::string configure(const LineSettings &s) override
+    Expected<void> configure(const LineSettings &s) override
     {
-        settings = s;
+        current = s;
         ++configured;
-        return failure;
+        return result();
     }
+
+private:
+    template <typename T> Expected<T> result(T value)
+    {
+        return failure.empty() ? Expected<T>(std::move(value)) : Expected<T>(Error(failure));
+    }
+    Expected<void> result() { return failure.empty() ? Expected<void>() : Error(failure); }
 };
 
 class Uart16550Test : public ::testing::Test
@@ -60,14 +63,14 @@ protected:
 
     std::uint8_t in(unsigned offset)
     {
-        const Outcome o = uart.read(offset);
-        EXPECT_TRUE(o.ok()) << o.erreur();
-        return o.octet;
+        const auto o = uart.read(offset);
+        EXPECT_TRUE(o) << o.error().message();
+        return o ? *o : 0;
     }
     void out(unsigned offset, std::uint8_t value)
     {
-        const Outcome o = uart.write(offset, value);
-        EXPECT_TRUE(o.ok()) << o.erreur();
+        const auto o = uart.write(offset, value);
+        EXPECT_TRUE(o) << o.error().message();
     }
 };
 
@@ -98,10 +101,10 @@ TEST_F(Uart16550Test, DivisorLatchAndLineControlConfigureTheLine)
     EXPECT_EQ(line.configured, 0) << "nothing is applied while DLAB is set";
     EXPECT_EQ(in(DLL), 12);
     out(LCR, LCR_WLEN7 | LCR_PARITY | LCR_EPAR | LCR_STOP); // 7E2, DLAB off
-    EXPECT_EQ(line.settings.divisor, 12u);
-    EXPECT_EQ(line.settings.bitsPerWord, 7u);
-    EXPECT_EQ(line.settings.stopBits, 2u);
-    EXPECT_EQ(line.settings.parity, LineSettings::Parity::Even);
+    EXPECT_EQ(line.current.divisor, 12u);
+    EXPECT_EQ(line.current.bitsPerWord, 7u);
+    EXPECT_EQ(line.current.stopBits, 2u);
+    EXPECT_EQ(line.current.parity, LineSettings::Parity::Even);
     EXPECT_EQ(line.configured, 1);
     out(TX, 'x');
     EXPECT_EQ(line.sent, std::vector<std::uint8_t>{'x'});
@@ -175,9 +178,9 @@ TEST_F(Uart16550Test, ScratchRegisterHoldsAByte)
 TEST_F(Uart16550Test, LineFailuresAreReturnedNotSwallowed)
 {
     line.failure = "périphérique absent";
-    EXPECT_EQ(uart.write(TX, 1).erreur(), "périphérique absent");
-    EXPECT_EQ(uart.read(MSR).erreur(), "périphérique absent");
-    EXPECT_EQ(uart.read(RX).erreur(), "périphérique absent");
+    EXPECT_EQ(uart.write(TX, 1).error().message(), "périphérique absent");
+    EXPECT_EQ(uart.read(MSR).error().message(), "périphérique absent");
+    EXPECT_EQ(uart.read(RX).error().message(), "périphérique absent");
 }
 
 } // namespace

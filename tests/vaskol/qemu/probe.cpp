@@ -14,6 +14,7 @@
 
 #include "PortHelperProtocol.h"
 
+#include <asm/termbits.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,11 +28,11 @@
 #include <stddef.h>
 #include <string>
 #include <sys/io.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -260,11 +261,19 @@ int main(int argc, char **argv)
         report("outside", lire(0x400));
         // 7 bits, even parity: the guest's driver must show it in the device's termios.
         report("lcr", sortir_nombre(1019, 0x1A));
-        termios tio{};
+        termios2 tio{};
         const int fd = argc > 2 ? ::open(argv[2], O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
-        if (fd >= 0 && ::tcgetattr(fd, &tio) == 0)
+        if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
             std::printf("termios cs7=%d parenb=%d parodd=%d\n", (tio.c_cflag & CSIZE) == CS7,
                         (tio.c_cflag & PARENB) != 0, (tio.c_cflag & PARODD) != 0);
+        // Divisor 7: 115200 / 7 baud, a speed no standard rate matches.
+        const int speedSet = sortir_nombre(1019, 0x9A) == 0 && sortir_nombre(1016, 7) == 0 &&
+                                     sortir_nombre(1017, 0) == 0 && sortir_nombre(1019, 0x1A) == 0
+                                 ? 0
+                                 : -1;
+        report("divisor", speedSet);
+        if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
+            std::printf("speed %u %u\n", tio.c_ospeed, tio.c_ispeed);
     }
     std::fflush(stdout);
     return 0;

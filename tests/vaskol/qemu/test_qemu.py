@@ -113,7 +113,9 @@ class EmulatedUart(unittest.TestCase):
     def test_tty_over_the_guests_driver(self):
         rest = self.check_values(self.section("TTY"))
         self.assertRegex(rest[0], r"^outside -1 Le port 0x400 n'appartient pas à l'UART")
-        self.assertEqual(rest[1:], ["lcr 0", "termios cs7=1 parenb=1 parodd=0"])
+        # The guest's 8250 driver, given 115200 / 7 baud, reports that speed back.
+        self.assertEqual(rest[1:], ["lcr 0", "termios cs7=1 parenb=1 parodd=0", "divisor 0",
+                                    "speed 16457 16457"])
 
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
         low_bytes = bytes(v & 0xFF for v in VALUES)

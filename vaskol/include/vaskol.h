@@ -7,13 +7,21 @@
  * Which hardware the calls reach is chosen once per process, at the first
  * call, from the environment variable VASKOL_BACKEND (read with secure_getenv,
  * so a privileged program always gets the default):
- *   direct (or unset)  the PC's own I/O ports; needs CAP_SYS_RAWIO
+ *   direct (or unset)  the PC's own I/O ports: in-process for a process that
+ *                      may reach them (root, or one holding CAP_SYS_RAWIO);
+ *                      otherwise through the port helper vaskol-io beside
+ *                      this library, which reaches the registers of COM1 to
+ *                      COM4 only and must be granted CAP_SYS_RAWIO
  *   tty:DEVICE[@BASE]  a 16550 register file, at BASE (default 0x3F8), over a
  *                      serial device such as /dev/ttyUSB0
  *   sim:FILE           a simulated 16550 UART at 0x3F8; every call appends one
  *                      line to FILE ("lire 1022 176", "sortir_nombre 1016 65")
  *   sim                the same, with the lines on standard error
  *   sim:               the same, with no trace
+ * A setting that cannot be used makes every call fail, quoting it. A tty or
+ * sim register file is one UART's eight ports: a call at any other port
+ * fails. A device or trace file is opened at the first call, never before,
+ * and no call waits more than about a second for it.
  */
 #ifndef VASKOL_H
 #define VASKOL_H
