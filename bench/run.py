@@ -8,10 +8,13 @@ import os
 import statistics
 import subprocess
 import sys
+import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from desktop import Desktop  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import helper_call  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 PAIRS = int(os.environ.get("BENCH_PAIRS", "15"))
@@ -57,6 +60,17 @@ def main():
         ("sortir_nombre (sim), ns per call", m["BM_Library_SortirNombre"], m["BM_Library_EmptyCall"], "<= 2"),
         ("lire (sim), ns per call", m["BM_Library_Lire"], m["BM_Library_EmptyCall"], "<= 2"),
     ]
+    # In a QEMU guest: through the port helper, against in-process (as root).
+    try:
+        guest = helper_call.measure(BUILD)
+        rows += [
+            ("lire via the port helper (guest), us", guest["helper"][0] / 1e3,
+             guest["in-process"][0] / 1e3, "none"),
+            ("sortir_nombre via the port helper (guest), us", guest["helper"][1] / 1e3,
+             guest["in-process"][1] / 1e3, "none"),
+        ]
+    except unittest.SkipTest as reason:  # no guest kernel to be had
+        print(f"port helper in a QEMU guest: skipped ({reason})")
     print(f"{'figure':44} {'ours':>10} {'yardstick':>10} {'ratio':>7}  goal")
     for name, ours, yardstick, goal in rows:
         print(f"{name:44} {ours:10.3f} {yardstick:10.3f} {ours / yardstick:7.2f}  {goal}")
@@ -64,7 +78,7 @@ def main():
           f"({100 * (send - floor) / send:.0f} %)")
     print(f"yardsticks: a bare Qt window with the same controls ({PAIRS} pairs, A B alternated, "
           "medians); std::from_chars; an empty call into a shared library; conversion plus "
-          "library call alone")
+          "library call alone; the same port call in-process, in the same QEMU guest")
 
 
 if __name__ == "__main__":

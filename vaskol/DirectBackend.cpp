@@ -15,15 +15,6 @@
 
 namespace vaskol {
 
-std::string missingPrivilegeMessage(std::uint16_t port)
-{
-    return "Accès refusé aux ports d'entrée-sortie " + portName(port & uart::kBaseMask) + " à " +
-           portName((port & uart::kBaseMask) + uart::kRegisterCount - 1) +
-           " : le programme a besoin de la capacité CAP_SYS_RAWIO. Un administrateur "
-           "peut la lui donner avec « setcap cap_sys_rawio+ep <chemin du programme> »." +
-           kWithoutHardware;
-}
-
 DirectBackend::~DirectBackend()
 {
     if (devPort_ >= 0)
@@ -33,7 +24,7 @@ DirectBackend::~DirectBackend()
 Expected<void> DirectBackend::grant(std::uint16_t port)
 {
     const std::size_t block = port / uart::kRegisterCount;
-    if (granted_[block] || devPort_ >= 0)
+    if (granted_[block] || devPort_ >= 0 || throughHelper_)
         return {};
 #ifdef VASKOL_HAVE_IOPERM
     // Only the eight ports of this UART, never the whole I/O space (iopl).
@@ -41,8 +32,10 @@ Expected<void> DirectBackend::grant(std::uint16_t port)
         granted_[block] = true;
         return {};
     }
-    if (errno == EPERM)
-        return Error(missingPrivilegeMessage(port), EPERM);
+    if (errno == EPERM) {
+        throughHelper_ = true;
+        return {};
+    }
     if (errno != ENOSYS)
         return Error("ioperm() a échoué pour le port " + portName(port) + " : " +
                          describeSystemError(errno) + "." + kWithoutHardware,
@@ -52,8 +45,10 @@ Expected<void> DirectBackend::grant(std::uint16_t port)
     devPort_ = ::open("/dev/port", O_RDWR | O_CLOEXEC);
     if (devPort_ >= 0)
         return {};
-    if (errno == EPERM || errno == EACCES)
-        return Error(missingPrivilegeMessage(port), errno);
+    if (errno == EPERM || errno == EACCES) {
+        throughHelper_ = true;
+        return {};
+    }
     return Error("Aucun accès direct aux ports sur ce système (ni ioperm, ni /dev/port : " +
                      describeSystemError(errno) + ")." + kWithoutHardware,
                  errno);
@@ -63,6 +58,8 @@ Expected<std::uint8_t> DirectBackend::lire(std::uint16_t port)
 {
     if (auto granted = grant(port); !granted)
         return granted.error();
+    if (throughHelper_)
+        return helper_.lire(port);
     if (devPort_ >= 0) {
         std::uint8_t octet = 0;
         if (::pread(devPort_, &octet, 1, port) != 1)
@@ -81,6 +78,8 @@ Expected<void> DirectBackend::sortir_nombre(std::uint16_t port, std::int32_t val
     if (auto granted = grant(port); !granted)
         return granted;
     const auto octet = static_cast<std::uint8_t>(valeur); // a port takes the low 8 bits
+    if (throughHelper_)
+        return helper_.sortir(port, octet);
     if (devPort_ >= 0) {
         if (::pwrite(devPort_, &octet, 1, port) != 1)
             return Error::system("Écriture sur le port " + portName(port) + " impossible", errno);

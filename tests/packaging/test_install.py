@@ -170,20 +170,104 @@ class Installed(unittest.TestCase):
             self.assertEqual(process.stderr.read().splitlines(),
                              ["lire 1022 176", "sortir_nombre 1016 65"])
 
-    def test_privilege_is_granted_to_one_group_and_taken_back(self):
-        copy = os.path.join(self.scratch, "Quindral-copy")  # never run: only its file is looked at
-        shutil.copy(self.path("bin/Quindral"), copy)
-        grant = self.path("sbin/quindral-grant-port-access")
-        env = dict(os.environ, QUINDRAL_PROGRAM=copy)
-        run(grant, env=env)
-        info = os.stat(copy)
-        self.assertEqual(stat.S_IMODE(info.st_mode), 0o750)
-        self.assertEqual(info.st_gid, int(run("getent", "group", "dialout").split(":")[2]))
-        self.assertIn("cap_sys_rawio=ep", run("getcap", copy))
-        run(grant, "--revoke", env=env)
-        self.assertEqual(run("getcap", copy).strip(), "")
-        self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o755)
-        os.remove(copy)
+    def test_port_helper_is_beside_the_library_and_needs_only_libc(self):
+        helper = self.path(f"lib/{multiarch()}/quindral/vaskol-io")
+        self.assertEqual(stat.S_IMODE(os.stat(helper).st_mode), 0o755)
+        needed = re.findall(r"\(NEEDED\).*\[(.*)\]", run("readelf", "-d", helper))
+        self.assertEqual(needed, ["libc.so.6"])
+
+
+def group_id(name):
+    return int(run("getent", "group", name).split(":")[2])
+
+
+class GrantCommand(unittest.TestCase):
+    """quindral-grant-port-access on a prefix of its own: the command, the
+    helper and the program, as installed."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="quindral-grant-")
+        run("cmake", "--build", BUILD, "--target", "preinstall")
+        run("cmake", "--install", BUILD, "--prefix", "/usr",
+            env=dict(os.environ, DESTDIR=self.scratch))
+        usr = os.path.join(self.scratch, "usr")
+        self.grant = os.path.join(usr, "sbin", "quindral-grant-port-access")
+        self.helper = os.path.join(usr, "lib", multiarch(), "quindral", "vaskol-io")
+        self.program = os.path.join(usr, "bin", "Quindral")
+        self.env = dict(os.environ)
+        self.env.pop("DPKG_ADMINDIR", None)
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def command(self, *args):
+        return subprocess.run([self.grant, *args], env=self.env, capture_output=True, text=True)
+
+    def file_state(self, path):
+        info = os.stat(path)
+        return stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid, run("getcap", path).strip()
+
+    def assert_untouched(self):
+        self.assertEqual(self.file_state(self.helper), (0o755, 0, 0, ""))
+
+    def assert_granted(self, group):
+        mode, uid, gid, caps = self.file_state(self.helper)
+        self.assertEqual((mode, uid, gid), (0o750, 0, group_id(group)))
+        self.assertRegex(caps, r" cap_sys_rawio=ep$")
+
+    def fake_package_database(self):
+        """A dpkg database of our own that says the helper is the package's."""
+        admin = os.path.join(self.scratch, "dpkg")
+        os.makedirs(os.path.join(admin, "info"))
+        with open(os.path.join(admin, "status"), "w") as f:
+            f.write("Package: quindral\nStatus: install ok installed\nVersion: 0.1.0\n"
+                    "Architecture: amd64\nMaintainer: x <x@example.org>\nDescription: x\n\n")
+        with open(os.path.join(admin, "info", "quindral.list"), "w") as f:
+            f.write(self.helper + "\n")
+        open(os.path.join(admin, "statoverride"), "w").close()
+        self.env["DPKG_ADMINDIR"] = admin
+        return os.path.join(admin, "statoverride")
+
+    def test_help_and_wrong_arguments_change_nothing(self):
+        for args, status in ((["--help"], 0), (["-h"], 0), (["--help", "staff"], 0),
+                             (["--bogus"], 2), (["dialout", "staff"], 2),
+                             (["--revoke", "dialout"], 2), (["no-such-group-here"], 1)):
+            with self.subTest(args=args):
+                done = self.command(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                if status == 0:
+                    self.assertIn("Usage: quindral-grant-port-access", done.stdout)
+                    self.assertIn(self.helper, done.stdout)
+                self.assert_untouched()
+
+    def test_grant_and_revoke_outside_a_package(self):
+        # A capability left on the program by an earlier way of granting goes.
+        run("setcap", "cap_sys_rawio+ep", self.program)
+        done = self.command()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_granted("dialout")
+        self.assertEqual(run("getcap", self.program).strip(), "")
+        self.assertEqual(self.command("staff").returncode, 0)
+        self.assert_granted("staff")
+        run("setcap", "cap_sys_rawio+ep", self.program)
+        done = self.command("--revoke")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_untouched()
+        self.assertEqual(run("getcap", self.program).strip(), "")
+
+    def test_grant_of_a_packaged_helper_is_recorded_for_upgrades(self):
+        overrides = self.fake_package_database()
+        self.assertEqual(self.command("staff").returncode, 0)
+        self.assert_granted("staff")
+        with open(overrides) as f:
+            self.assertEqual(f.read().split(), ["root", "staff", "750", self.helper])
+        self.assertEqual(self.command("dialout").returncode, 0)  # a new choice replaces it
+        with open(overrides) as f:
+            self.assertEqual(f.read().split(), ["root", "dialout", "750", self.helper])
+        self.assertEqual(self.command("--revoke").returncode, 0)
+        self.assert_untouched()
+        with open(overrides) as f:
+            self.assertEqual(f.read().strip(), "")
 
 
 class Package(unittest.TestCase):
@@ -209,18 +293,15 @@ class Package(unittest.TestCase):
 
     def test_contents_grant_nothing_at_install(self):
         listing = run("dpkg-deb", "-c", self.deb)
-        program = re.search(r"^(\S+) .*\./usr/bin/Quindral$", listing, re.M)
-        self.assertEqual(program.group(1), "-rwxr-xr-x")
-        for path in (f"./usr/lib/{multiarch()}/quindral/libvaskol.so",
-                     "./usr/share/man/man1/Quindral.1.gz",
+        private = f"./usr/lib/{multiarch()}/quindral"
+        for executable in ("./usr/bin/Quindral", f"{private}/vaskol-io"):
+            mode = re.search(rf"^(\S+) .*{re.escape(executable)}$", listing, re.M)
+            self.assertEqual(mode.group(1), "-rwxr-xr-x", executable)
+        for path in (f"{private}/libvaskol.so", "./usr/share/man/man1/Quindral.1.gz",
+                     "./usr/share/man/man8/quindral-grant-port-access.8.gz",
                      f"./usr/share/applications/{APP_ID}.desktop",
                      "./usr/sbin/quindral-grant-port-access"):
             self.assertIn(path, listing)
-        control = os.path.join(self.scratch, "control")
-        run("dpkg-deb", "-e", self.deb, control)
-        for script in os.listdir(control):
-            with open(os.path.join(control, script), errors="replace") as f:
-                self.assertNotIn("setcap", f.read(), script)
 
     def test_lintian_finds_no_error_or_warning(self):
         # Info and pedantic tags are shown too; the README says why each one stays.
@@ -231,6 +312,35 @@ class Package(unittest.TestCase):
         self.assertNotRegex(report.stdout, r"(?m)^[EW]: ")
         # Every binary is hardened and stripped as Debian's own are.
         self.assertNotRegex(report.stdout, r"(?m)^I: .*(hardening-|binary-has-unneeded-section)")
+
+    def test_maintainer_scripts_keep_only_an_administrators_grant(self):
+        """postinst sets the capability again where the grant command recorded
+        a group and mode (dpkg has applied them by then), and nowhere else;
+        a purge forgets the record. Run against an unpacked tree and a dpkg
+        database of our own (DPKG_ROOT, DPKG_ADMINDIR)."""
+        root = os.path.join(self.scratch, "scripts-root")
+        control = os.path.join(self.scratch, "scripts-control")
+        admin = os.path.join(self.scratch, "scripts-dpkg")
+        run("dpkg-deb", "-x", self.deb, root)
+        run("dpkg-deb", "-e", self.deb, control)
+        os.makedirs(admin)
+        overrides = os.path.join(admin, "statoverride")
+        env = dict(os.environ, DPKG_ROOT=root, DPKG_ADMINDIR=admin)
+        installed = f"/usr/lib/{multiarch()}/quindral/vaskol-io"
+        helper = root + installed
+        for recorded, caps in (("", ""), (f"root dialout 0750 {installed}\n",
+                                          "cap_sys_rawio=ep")):
+            with self.subTest(recorded=recorded):
+                with open(overrides, "w") as f:
+                    f.write(recorded)
+                run(os.path.join(control, "postinst"), "configure", "0.1.0", env=env)
+                self.assertEqual(run("getcap", helper).strip()[len(helper):].strip(), caps)
+        run(os.path.join(control, "postrm"), "remove", env=env)
+        with open(overrides) as f:
+            self.assertNotEqual(f.read(), "")
+        run(os.path.join(control, "postrm"), "purge", env=env)
+        with open(overrides) as f:
+            self.assertEqual(f.read().strip(), "")
 
     def test_extracted_package_runs(self):
         root = os.path.join(self.scratch, "extracted")

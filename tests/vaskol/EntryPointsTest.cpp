@@ -56,7 +56,8 @@ bool hasRawIo()
     return true; // unknown: assume the worst
 }
 
-// VASKOL_BACKEND unset, started without CAP_SYS_RAWIO. It checks that before
+// VASKOL_BACKEND unset, started without CAP_SYS_RAWIO, which the port helper it
+// starts cannot gain either (not in the bounding set). It checks that before
 // any call, so that it can never reach this machine's own ports.
 TEST(DirectWithoutPrivilege, EveryCallFailsSayingWhatToDo)
 {
@@ -71,8 +72,9 @@ TEST(DirectWithoutPrivilege, EveryCallFailsSayingWhatToDo)
 #endif
     const std::vector<std::string> expected =
         kernelHasIoperm
-            ? std::vector<std::string>{"CAP_SYS_RAWIO", "setcap cap_sys_rawio+ep", "0x3F8 à 0x3FF",
-                                       "VASKOL_BACKEND=sim"}
+            // The port helper beside the library, never granted in a build tree.
+            ? std::vector<std::string>{"CAP_SYS_RAWIO", "vaskol/vaskol-io",
+                                       "sudo quindral-grant-port-access", "VASKOL_BACKEND=sim"}
             : std::vector<std::string>{"Aucun accès direct aux ports", "VASKOL_BACKEND=sim"};
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(lire(1022), -1);

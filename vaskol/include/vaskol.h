@@ -7,7 +7,11 @@
  * Which hardware the calls reach is chosen once per process, at the first
  * call, from the environment variable VASKOL_BACKEND (read with secure_getenv,
  * so a privileged program always gets the default):
- *   direct (or unset)  the PC's own I/O ports; needs CAP_SYS_RAWIO
+ *   direct (or unset)  the PC's own I/O ports: in-process for a process that
+ *                      may reach them (root, or one holding CAP_SYS_RAWIO);
+ *                      otherwise through the port helper vaskol-io beside
+ *                      this library, which reaches the registers of COM1 to
+ *                      COM4 only and must be granted CAP_SYS_RAWIO
  *   tty:DEVICE[@BASE]  a 16550 register file, at BASE (default 0x3F8), over a
  *                      serial device such as /dev/ttyUSB0
  *   sim:FILE           a simulated 16550 UART at 0x3F8; every call appends one

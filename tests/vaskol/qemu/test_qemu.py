@@ -3,90 +3,51 @@ under QEMU with a probe that links libvaskol.so, and checks that the bytes
 arriving at QEMU's first serial port are the low bytes of the values sent, in
 order, and that lire() returns the modem status QEMU's 16550 reports.
 
-Usage: test_qemu.py PROBE LIBVASKOL"""
+The probe runs as root (in-process port access), then as an ordinary member of
+the dialout group without any capability, through the port helper that the
+grant command has given CAP_SYS_RAWIO, and then through the guest's own serial
+driver. A debug console on port 0x80 records what reaches that port, which the
+helper must refuse.
+
+Usage: test_qemu.py PROBE LIBVASKOL HELPER GRANT_COMMAND"""
 
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from guest_kernel import guest_kernel  # noqa: E402
+from guest import INIT_PREAMBLE, PRIVATE, Initramfs, boot  # noqa: E402
 
-PROBE, LIBVASKOL = sys.argv[1], sys.argv[2]
+PROBE, LIBVASKOL, HELPER, GRANT = sys.argv[1:5]
 VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
-# The guest's console is on its second serial port; the first is the one probed.
-INIT = """#!/bin/sh
-/bin/busybox mount -t proc proc /proc
-/bin/busybox mount -t devtmpfs dev /dev
-# The guest's first serial port, under a name of our own (major 4, minor 64).
-/bin/busybox mknod /dev/guest-com1 c 4 64
-export LD_LIBRARY_PATH=/lib/vaskol
-echo PROBE-DIRECT
-/probe direct
-echo "PROBE-DIRECT-EXIT $?"
-echo PROBE-TTY
-VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
-echo "PROBE-TTY-EXIT $?"
-/bin/busybox poweroff -f
+INIT = INIT_PREAMBLE + f"""run() {{
+    name=$1; shift
+    echo "PROBE-$name"
+    "$@"
+    echo "PROBE-$name-EXIT $?"
+}}
+run DIRECT /probe direct
+run UNGRANTED /probe ungranted
+run GRANT /usr/sbin/quindral-grant-port-access
+echo "HELPER-FILE $(stat -c '%a %U %G' {PRIVATE}/vaskol-io) $(getcap {PRIVATE}/vaskol-io)"
+run USER /probe user
+run ATTACK /probe attack {PRIVATE}/vaskol-io
+run DEVPORT /probe devport {PRIVATE}/vaskol-io
+run TTY env VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
+poweroff -f
 """
-
-
-def shared_libraries(*binaries):
-    libraries = set()
-    for binary in binaries:
-        out = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
-        libraries.update(re.findall(r"(/\S+\.so[.\d]*)", out))
-    return sorted(libraries)
-
-
-def build_initramfs(root, archive):
-    os.makedirs(os.path.join(root, "bin"))
-    for d in ("proc", "dev"):
-        os.makedirs(os.path.join(root, d))
-    shutil.copy("/bin/busybox", os.path.join(root, "bin", "busybox"))
-    os.symlink("busybox", os.path.join(root, "bin", "sh"))
-    shutil.copy(PROBE, os.path.join(root, "probe"))
-    libdir = os.path.join(root, "lib", "vaskol")
-    os.makedirs(libdir)
-    shutil.copy(LIBVASKOL, libdir)
-    for library in shared_libraries(PROBE, LIBVASKOL):
-        if os.path.basename(library) == "libvaskol.so":
-            continue
-        target = os.path.join(root, library.lstrip("/"))
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy(library, target)
-    with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT)
-    os.chmod(os.path.join(root, "init"), 0o755)
-    files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
-    cpio = subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=root, input=files,
-                          capture_output=True, check=True).stdout
-    with open(archive, "wb") as f:
-        f.write(cpio)
 
 
 class EmulatedUart(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        kernel = guest_kernel()
         cls.scratch = tempfile.mkdtemp(prefix="quindral-qemu-")
-        initramfs = os.path.join(cls.scratch, "initramfs.cpio")
-        build_initramfs(os.path.join(cls.scratch, "root"), initramfs)
-        com1 = os.path.join(cls.scratch, "com1.bin")
-        boot = subprocess.run(
-            ["qemu-system-x86_64", "-nodefaults", "-display", "none", "-no-reboot", "-m", "256",
-             "-kernel", kernel.vmlinuz, "-initrd", initramfs,
-             "-append", "console=ttyS1 panic=-1 quiet",
-             "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
-             "-serial", "stdio"],
-            capture_output=True, timeout=240)
-        cls.console = boot.stdout.decode(errors="replace")
-        with open(com1, "rb") as f:
-            cls.wire = f.read()
+        root = Initramfs(cls.scratch, LIBVASKOL, HELPER, GRANT)
+        root.add("/probe", PROBE)
+        cls.console, cls.wire, cls.port80 = boot(root.archive(INIT), cls.scratch)
 
     @classmethod
     def tearDownClass(cls):
@@ -96,36 +57,75 @@ class EmulatedUart(unittest.TestCase):
         match = re.search(rf"PROBE-{name}\r?\n(.*?)PROBE-{name}-EXIT (\d+)", self.console, re.S)
         self.assertIsNotNone(match, f"no {name} run on the console:\n{self.console}")
         self.assertEqual(match.group(2), "0", match.group(1))
-        return match.group(1).splitlines()
+        return [l.strip() for l in match.group(1).splitlines() if l.strip()]
 
-    def check_run(self, lines, outside):
-        self.assertEqual(lines[0].strip(), "lire 176")  # QEMU's 16550: DCD, DSR and CTS
-        self.assertEqual([l.strip() for l in lines[1:1 + len(VALUES)]],
-                         [f"sortir {v} 0" for v in VALUES])
-        self.assertRegex(lines[1 + len(VALUES)], outside)
+    def check_values(self, lines):
+        self.assertEqual(lines[0], "lire 176")  # QEMU's 16550: DCD, DSR and CTS
+        self.assertEqual(lines[1:1 + len(VALUES)], [f"sortir {v} 0" for v in VALUES])
+        return lines[1 + len(VALUES):]
 
-    def test_direct_port_io(self):
-        lines = [l for l in self.section("DIRECT") if l.strip()]
-        # Without the capability the call fails and says what to do; the next
-        # call, with it, goes through.
-        self.assertRegex(lines[0], r"^unprivileged -1 .*CAP_SYS_RAWIO.*setcap cap_sys_rawio\+ep"
-                                   r".*VASKOL_BACKEND=sim")
-        # No device answers at 0x400: the bus reads high.
-        self.check_run(lines[1:], r"^outside 255\s*$")
+    def test_root_reaches_the_ports_in_process(self):
+        rest = self.check_values(self.section("DIRECT"))
+        self.assertEqual(rest[0], "outside 255")  # no device answers at 0x400: the bus reads high
+        self.assertEqual(rest[1], "post 0")
+
+    def test_ungranted_helper_says_how_to_grant(self):
+        line = self.section("UNGRANTED")[0]
+        self.assertRegex(line, r"^ungranted -1 .*vaskol-io.*CAP_SYS_RAWIO.*dialout"
+                               r".*sudo quindral-grant-port-access.*VASKOL_BACKEND=sim")
+
+    def test_grant_gives_the_helper_to_the_group_with_the_capability(self):
+        self.assertEqual(self.section("GRANT"), [
+            f"{PRIVATE}/vaskol-io: members of dialout may now reach the serial ports' registers "
+            "through it."])
+        self.assertRegex(self.console, r"HELPER-FILE 750 root dialout \S+ cap_sys_rawio=ep")
+
+    def test_unprivileged_user_through_the_helper(self):
+        lines = self.section("USER")
+        none = "0000000000000000"
+        self.assertEqual(lines[0], f"self CapPrm={none} CapEff={none} CapInh={none} "
+                                   f"CapAmb={none} NoNewPrivs=0")
+        rest = self.check_values(lines[1:])
+        # Started with cap_sys_rawio, the helper holds nothing once it serves.
+        self.assertEqual(rest[0], f"helper CapPrm={none} CapEff={none} CapInh={none} "
+                                  f"CapAmb={none} NoNewPrivs=1")
+        self.assertRegex(rest[1], r"^outside -1 Le port 0x080 n'est pas un registre des ports "
+                                  r"série standard \(COM1 à COM4 : 0x3F8, 0x2F8, 0x3E8 et 0x2E8")
+        self.assertEqual(rest[2:], ["killed 1", "after-kill-lire 176", "after-kill-sortir 0",
+                                    "restarted 1"])
+
+    # What the helper answers to requests sent to it directly, not through the library.
+    ATTACK = ["stream-greeting 0", "stream-exit 1",  # not a socket pair: exits without a word
+              "greeting 0", "helper-fd3 -",
+              "read-0x3FF 0", "read-0x2FE 0",  # 0: served
+              "write-0x80 3", "write-0x3F7 3", "write-0x400 3", "read-0xCF8 3",  # 3: refused port
+              "op-7 4", "short 4", "oversized 4",  # 4: bad request
+              "closed-exit 0"]
+
+    def test_helper_refuses_what_the_library_would_never_ask(self):
+        self.assertEqual(self.section("ATTACK"), self.ATTACK)
+
+    def test_without_ioperm_both_ways_go_through_dev_port_with_the_same_limits(self):
+        expected = ["ioperm -1 Function not implemented", "lire 176", "sortir 0"] + self.ATTACK
+        expected[expected.index("helper-fd3 -")] = "helper-fd3 /dev/port"
+        self.assertEqual(self.section("DEVPORT"), expected)
 
     def test_tty_over_the_guests_driver(self):
-        lines = [l for l in self.section("TTY") if l.strip()]
-        self.check_run(lines, r"^outside -1 Le port 0x400 n'appartient pas à l'UART")
-        self.assertEqual(lines[-4].strip(), "lcr 0")
-        self.assertEqual(lines[-3].strip(), "termios cs7=1 parenb=1 parodd=0")
+        rest = self.check_values(self.section("TTY"))
+        self.assertRegex(rest[0], r"^outside -1 Le port 0x400 n'appartient pas à l'UART")
         # The guest's 8250 driver, given 115200 / 7 baud, reports that speed back.
-        self.assertEqual(lines[-2].strip(), "divisor 0")
-        self.assertEqual(lines[-1].strip(), "speed 16457 16457")
+        self.assertEqual(rest[1:], ["lcr 0", "termios cs7=1 parenb=1 parodd=0", "divisor 0",
+                                    "speed 16457 16457"])
 
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
         low_bytes = bytes(v & 0xFF for v in VALUES)
-        # The direct run, then the same values again through the guest's driver.
-        self.assertEqual(self.wire, low_bytes + low_bytes)
+        # Root in-process, the user through the helper and the byte sent after
+        # the helper was killed, root through /dev/port, then the guest's driver.
+        self.assertEqual(self.wire, low_bytes + low_bytes + b"K" + b"P" + low_bytes)
+
+    def test_only_root_in_process_reached_port_0x80(self):
+        # The kernel's early boot code writes zeros there before any option is read.
+        self.assertEqual(self.port80.replace(b"\0", b""), b"D")
 
 
 if __name__ == "__main__":
