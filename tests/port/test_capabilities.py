@@ -1,7 +1,7 @@
 """The program given a capability by mistake and started by an ordinary user
-whose own style plugin (QT_PLUGIN_PATH, then -style or QT_STYLE_OVERRIDE)
-records the capabilities of the process that loads it: the plugin must find
-none. A Qt program that keeps its capabilities is the yardstick that shows the
+whose own style plugin (QT_PLUGIN_PATH and QT_STYLE_OVERRIDE; the program
+passes no argument on to the toolkit, so -style cannot name it) records the
+capabilities of the process that loads it: the plugin must find none. A Qt program that keeps its capabilities is the yardstick that shows the
 plugin would see them.
 
 On this machine the copies get cap_net_raw and cap_net_bind_service, never the
@@ -13,6 +13,7 @@ grant of an earlier version gave: cap_sys_rawio+ep.
 Usage: test_capabilities.py QUINDRAL LIBVASKOL WITHOUT_DROP PLUGIN AS_USER HELPER GRANT"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,8 +34,8 @@ def capability_lines(text):
 
 def retarget_run_path(program, folder):
     """The loader ignores $ORIGIN in a privileged program outside the system's
-    folders: the copy's run path names `folder` instead (CMake pads the build
-    tree's run path, so there is room)."""
+    folders: the copy's run path names `folder` instead, in the room that
+    "$ORIGIN/vaskol" took."""
     with open(program, "rb") as f:
         image = f.read()
     old = image.index(b"$ORIGIN/vaskol")
@@ -52,11 +53,13 @@ class StartedWithACapability(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="q", dir="/tmp")
         os.chmod(cls.scratch, 0o755)
-        libdir = os.path.join(cls.scratch, "vaskol")
+        # The library's folder must fit where "$ORIGIN/vaskol" stood: /tmp/XXXXXXXX.
+        libdir = cls.libdir = tempfile.mkdtemp(prefix="", dir="/tmp")
+        os.chmod(libdir, 0o755)
         styles = os.path.join(cls.scratch, "plugins", "styles")
-        os.makedirs(libdir)
         os.makedirs(styles)
         shutil.copy(LIBVASKOL, libdir)
+        os.chmod(os.path.join(libdir, os.path.basename(LIBVASKOL)), 0o755)
         shutil.copy(PLUGIN, styles)
         cls.records = os.path.join(cls.scratch, "records")
         os.makedirs(cls.records)
@@ -77,40 +80,32 @@ class StartedWithACapability(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch, ignore_errors=True)
+        shutil.rmtree(cls.libdir, ignore_errors=True)
 
-    def recorded(self, program, how):
+    def recorded(self, program):
         """The capability lines the plugin recorded, by name."""
-        record = os.path.join(self.records, f"{os.path.basename(program)}-{how}")
+        record = os.path.join(self.records, os.path.basename(program))
         env = {"PATH": os.environ["PATH"], "HOME": self.scratch, "QT_QPA_PLATFORM": "offscreen",
                "QT_PLUGIN_PATH": os.path.join(self.scratch, "plugins"),
-               "CAPABILITY_RECORD": record}
-        arguments = []
-        if how == "argument":
-            arguments = ["-style", "mine"]
-        else:
-            env["QT_STYLE_OVERRIDE"] = "mine"
+               "QT_STYLE_OVERRIDE": "mine", "CAPABILITY_RECORD": record}
         started = subprocess.run(
             ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all",
-             "--bounding-set=-sys_rawio", "--", program, *arguments],
+             "--bounding-set=-sys_rawio", "--", program],
             env=env, capture_output=True, text=True, timeout=60)
         self.assertEqual(started.returncode, 0, started.stderr)
         with open(record) as f:
             return capability_lines(f.read())
 
     def test_the_plugin_sees_a_program_that_keeps_its_capability(self):
-        for how in ("argument", "environment"):
-            with self.subTest(how=how):
-                caps = self.recorded(self.without_drop, how)
-                self.assertEqual(int(caps["CapEff"], 16), GIVEN_MASK)
+        caps = self.recorded(self.without_drop)
+        self.assertEqual(int(caps["CapEff"], 16), GIVEN_MASK)
 
     def test_the_window_has_dropped_every_capability_before_the_plugin(self):
-        for how in ("argument", "environment"):
-            with self.subTest(how=how):
-                caps = self.recorded(self.quindral, how)
-                for name in ("CapEff", "CapPrm", "CapInh", "CapAmb"):
-                    self.assertEqual(caps[name], NONE, name)
-                # The bounding set stays, so the port helper can still get its own.
-                self.assertNotEqual(caps["CapBnd"], NONE)
+        caps = self.recorded(self.quindral)
+        for name in ("CapEff", "CapPrm", "CapInh", "CapAmb"):
+            self.assertEqual(caps[name], NONE, name)
+        # The bounding set stays, so the port helper can still get its own.
+        self.assertNotEqual(caps["CapBnd"], NONE)
 
 
 
@@ -119,14 +114,10 @@ GUEST_INIT = INIT_PREAMBLE + """mkdir -p /tmp && chmod 1777 /tmp
 setcap cap_sys_rawio+ep /usr/bin/Quindral
 setcap cap_sys_rawio+ep /usr/bin/without_drop
 for program in Quindral without_drop; do
-    env -i QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=/plugins \\
-        CAPABILITY_RECORD=/tmp/$program-argument /as_user /usr/bin/$program -style mine
     env -i QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=/plugins QT_STYLE_OVERRIDE=mine \\
-        CAPABILITY_RECORD=/tmp/$program-environment /as_user /usr/bin/$program
-    for how in argument environment; do
-        echo "RECORD-$program-$how"
-        cat /tmp/$program-$how
-    done
+        CAPABILITY_RECORD=/tmp/$program /as_user /usr/bin/$program
+    echo "RECORD-$program"
+    cat /tmp/$program
 done
 echo RECORDS-END
 poweroff -f
@@ -157,23 +148,18 @@ class GrantedThePortPrivilegeInAGuest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def recorded(self, program, how):
-        import re
-        found = re.search(rf"^RECORD-{program}-{how}\n(.*?)^RECORD", self.console, re.M | re.S)
+    def recorded(self, program):
+        found = re.search(rf"^RECORD-{program}\n(.*?)^RECORD", self.console, re.M | re.S)
         self.assertIsNotNone(found, self.console)
         return capability_lines(found.group(1))
 
     def test_the_plugin_sees_the_port_privilege_of_a_program_that_keeps_it(self):
-        for how in ("argument", "environment"):
-            with self.subTest(how=how):
-                self.assertEqual(self.recorded("without_drop", how)["CapEff"], "0000000000020000")
+        self.assertEqual(self.recorded("without_drop")["CapEff"], "0000000000020000")
 
     def test_the_window_has_dropped_the_port_privilege_before_the_plugin(self):
-        for how in ("argument", "environment"):
-            with self.subTest(how=how):
-                caps = self.recorded("Quindral", how)
-                for name in ("CapEff", "CapPrm", "CapInh", "CapAmb"):
-                    self.assertEqual(caps[name], NONE, name)
+        caps = self.recorded("Quindral")
+        for name in ("CapEff", "CapPrm", "CapInh", "CapAmb"):
+            self.assertEqual(caps[name], NONE, name)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import subprocess
 
 from guest_kernel import guest_kernel
 
-PRIVATE = "/usr/lib/quindral"  # where the library and its helper are installed
+PRIVATE = "/usr/lib/x86_64-linux-gnu/quindral"  # where the package installs the library and its helper
 USER, DIALOUT = 1000, 20
 
 
