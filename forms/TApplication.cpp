@@ -7,6 +7,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace forms {
 
 namespace {
@@ -19,6 +24,40 @@ bool preferX11()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     return true;
+}
+
+// The signal handler's only safe way to reach the loop: a byte on a socket.
+int signalSocket[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    (void)!::write(signalSocket[0], &byte, 1);
+    errno = saved;
+}
+
+// Ctrl-C in a terminal, a closed terminal or a plain kill end the message loop
+// as closing the window does: the program then exits normally, and what it
+// holds is given back (a serial device its settings, for one).
+std::unique_ptr<QSocketNotifier> endLoopOnTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (::read(signalSocket[1], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    return notifier;
 }
 
 } // namespace
@@ -45,6 +84,7 @@ TApplication::TApplication(int & /*argc*/, char **argv)
         QCoreApplication::installTranslator(&qtTexts_);
     x11::ReportOnlyRealKeyReleases(); // one click per press of a held Space
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    terminationSignals_ = endLoopOnTerminationSignals();
     Application = this;
 }
 

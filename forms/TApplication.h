@@ -5,6 +5,7 @@
 #include "TForm.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <exception>
 #include <memory>
@@ -70,6 +71,8 @@ private:
     char *qtArgv_[2];
     QApplication qt_;
     QTranslator qtTexts_; // Qt's own texts, in French
+    // Ctrl-C, a hang-up or a kill end the loop as closing the window does.
+    std::unique_ptr<QSocketNotifier> terminationSignals_;
     QString title_;
     std::unique_ptr<TForm> mainForm_;
 };

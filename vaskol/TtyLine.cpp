@@ -95,6 +95,23 @@ void encode(termios2 &tio, const LineSettings &s)
     }
 }
 
+// Waits until the device has sent what it holds (its buffer empty and, where
+// the driver tells, the transmitter too), or until the deadline.
+void drainWithin(int fd, const Deadline &deadline)
+{
+    while (deadline.remainingMs() > 0) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+            return;
+        unsigned lineStatus = TIOCSER_TEMT;
+        if (::ioctl(fd, TIOCSERGETLSR, &lineStatus) != 0)
+            lineStatus = TIOCSER_TEMT; // not told: the buffer is all there is to wait for
+        if (queued == 0 && (lineStatus & TIOCSER_TEMT))
+            return;
+        ::usleep(1000);
+    }
+}
+
 } // namespace
 
 TtyLine::TtyLine(std::string device)
@@ -184,6 +201,9 @@ void TtyLine::release()
 {
     if (fd_ < 0)
         return;
+    // The last bytes go out at the speed they were sent for, before the line
+    // is given back; a line that cannot drain does not hold the program.
+    drainWithin(fd_, Deadline(kCallTimeout));
     // A device that went away takes nothing more: these may fail, harmlessly.
     ::ioctl(fd_, TCSETS2, found_.get());
     ::ioctl(fd_, TIOCNXCL);
