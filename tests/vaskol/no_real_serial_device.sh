@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs the library's tests (QEMU guests and this check aside) under strace and
-# fails if any process of theirs tried to open a real serial device.
+# Runs the whole suite under strace and fails if any process of it tried to
+# open a real serial device. Left out: the QEMU guests (their devices are the
+# guest's), the fuzzer (the pure number syntax, for a minute) and this check.
 # Usage: no_real_serial_device.sh STRACE CTEST BUILD_DIR
 set -u
 strace="$1" ctest="$2" build="$3"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+log="$(mktemp)" out="$(mktemp)"
+trap 'rm -f "$log" "$out"' EXIT
 
-"$strace" -f -qq -e trace=open,openat,openat2,creat -o "$log" \
-    "$ctest" --test-dir "$build" -R '^vaskol\.' -E '^vaskol\.(qemu|no_real_serial_device)$' \
-    >/dev/null 2>&1
+"$strace" -f -qq --seccomp-bpf -e trace=open,openat,openat2,creat -o "$log" \
+    "$ctest" --test-dir "$build" \
+    -LE qemu -E '^(conversion\.fuzz|vaskol\.no_real_serial_device)$' \
+    >"$out" 2>&1
 status=$?
 
 # strace saw the tests: they open the library itself.
@@ -22,7 +24,8 @@ if grep -E '"/dev/tty(S|USB|ACM)[^"]*"' "$log"; then
     exit 1
 fi
 if ((status != 0)); then
-    echo "FAIL: the library's tests failed under strace (exit $status)"
+    echo "FAIL: the suite failed under strace (exit $status)"
+    grep -A20 "tests passed" "$out"
     exit 1
 fi
 echo "ok: $(grep -c 'open' "$log") openings traced, none of a real serial device"
