@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,7 @@ bool preferX11()
 
 // The signal handler's only safe way to reach the loop: a byte on a socket.
 int signalSocket[2] = {-1, -1};
+bool terminationRequested = false; // the loop is not to start, or to go on
 
 extern "C" void onTerminationSignal(int)
 {
@@ -49,7 +51,12 @@ std::unique_ptr<QSocketNotifier> endLoopOnTerminationSignals()
         char bytes[16];
         while (::read(signalSocket[1], bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        terminationRequested = true;
+        // A box may be up, even before the loop runs (a failure at start-up).
+        while (QWidget *box = QApplication::activeModalWidget())
+            if (!box->close())
+                break;
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -96,6 +103,8 @@ TApplication::~TApplication()
 
 void TApplication::Run()
 {
+    if (terminationRequested)
+        return;
     if (mainForm_)
         mainForm_->show();
     QApplication::exec();

@@ -67,6 +67,13 @@ Error greetingFailure(const std::string &program, const vaskol_io_reply &greetin
         return Error("Accès refusé aux ports série : " + helperName(program) +
                          " n'a pas la capacité CAP_SYS_RAWIO. " + kGrant + kWithoutHardware,
                      EPERM);
+    if (greeting.status == VASKOL_IO_NO_PORT_ACCESS && greeting.error == EACCES)
+        return Error("Aucun accès direct aux ports pour " + helperName(program) +
+                         " : le noyau n'offre pas ioperm(), et /dev/port n'est ouvert qu'à "
+                         "root, capacité ou non. Sur ce système, seul root atteint les ports "
+                         "série." +
+                         kWithoutHardware,
+                     EACCES);
     if (greeting.status == VASKOL_IO_NO_PORT_ACCESS)
         return Error("Aucun accès direct aux ports sur ce système : le noyau n'offre ni ioperm() "
                      "ni /dev/port (" +

@@ -79,7 +79,9 @@ static int openPorts(void)
     devPort = open("/dev/port", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (devPort >= 0)
         return VASKOL_IO_OK;
-    return errno == EPERM || errno == EACCES ? VASKOL_IO_NOT_GRANTED : VASKOL_IO_NO_PORT_ACCESS;
+    /* EPERM: no CAP_SYS_RAWIO. EACCES: the file's own mode (root only), which
+     * the capability does not lift: that is no port access, not a missing grant. */
+    return errno == EPERM ? VASKOL_IO_NOT_GRANTED : VASKOL_IO_NO_PORT_ACCESS;
 }
 
 /* Empty effective, permitted and inheritable sets, no ambient ones, no way to

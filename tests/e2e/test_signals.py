@@ -23,6 +23,12 @@ def wait_for(condition, what, seconds=20):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def catches_sigterm(pid):
+    with open(f"/proc/{pid}/status") as f:
+        caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
+    return int(caught, 16) & (1 << (signal.SIGTERM - 1)) != 0
+
+
 class StoppedBySignal(unittest.TestCase):
     def test_device_given_back_as_found(self):
         for stop in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -47,6 +53,19 @@ class StoppedBySignal(unittest.TestCase):
                 self.assertEqual(termios.tcgetattr(slave), found)
                 # No longer exclusive: the device opens again.
                 os.close(os.open(path, os.O_RDWR | os.O_NOCTTY))
+
+    def test_stops_while_the_start_up_failure_box_is_up(self):
+        # The box is up before the message loop runs.
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                   VASKOL_BACKEND="tty:/nonexistent/quindral-serial-device")
+        program = subprocess.Popen([QUINDRAL], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        wait_for(lambda: catches_sigterm(program.pid), "the program to catch SIGTERM")
+        time.sleep(0.5)  # the box has no sign to wait for on the offscreen platform
+        self.assertIsNone(program.poll())
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=20), 0)
 
 
 if __name__ == "__main__":

@@ -231,7 +231,8 @@ class GrantCommand(unittest.TestCase):
     def test_help_and_wrong_arguments_change_nothing(self):
         for args, status in ((["--help"], 0), (["-h"], 0), (["--help", "staff"], 0),
                              (["--bogus"], 2), (["dialout", "staff"], 2),
-                             (["--revoke", "dialout"], 2), (["no-such-group-here"], 1)):
+                             (["--revoke", "dialout"], 2), (["no-such-group-here"], 1),
+                             ([""], 1), (["--", ""], 1)):
             with self.subTest(args=args):
                 done = self.command(*args)
                 self.assertEqual(done.returncode, status, done.stderr)
@@ -254,6 +255,19 @@ class GrantCommand(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assert_untouched()
         self.assertEqual(run("getcap", self.program).strip(), "")
+
+    def test_a_helper_others_could_change_is_refused(self):
+        folder = os.path.dirname(self.helper)
+        for owner, mode in ((0, 0o777), (65534, 0o755)):
+            with self.subTest(owner=owner, mode=oct(mode)):
+                os.chown(folder, owner, 0)
+                os.chmod(folder, mode)
+                done = self.command()
+                self.assertEqual(done.returncode, 1, done.stdout)
+                self.assertIn(folder, done.stderr)
+                os.chown(folder, 0, 0)
+                os.chmod(folder, 0o755)
+                self.assert_untouched()
 
     def test_grant_of_a_packaged_helper_is_recorded_for_upgrades(self):
         overrides = self.fake_package_database()
@@ -328,8 +342,8 @@ class Package(unittest.TestCase):
         env = dict(os.environ, DPKG_ROOT=root, DPKG_ADMINDIR=admin)
         installed = f"/usr/lib/{multiarch()}/quindral/vaskol-io"
         helper = root + installed
-        for recorded, caps in (("", ""), (f"root dialout 0750 {installed}\n",
-                                          "cap_sys_rawio=ep")):
+        for recorded, caps in (("", ""), (f"root dialout 0750 {installed}\n", "cap_sys_rawio=ep"),
+                               (f"root root 0755 {installed}\n", "")):
             with self.subTest(recorded=recorded):
                 with open(overrides, "w") as f:
                     f.write(recorded)

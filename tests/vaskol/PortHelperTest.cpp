@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Refusal{"missing", "est introuvable"},
                     Refusal{"other_version", "ne correspond pas à cette version"},
                     Refusal{"mute", "n'a pas répondu en une seconde"},
-                    Refusal{"silent", "n'a pas répondu en une seconde"}),
+                    Refusal{"silent", "n'a pas répondu en une seconde"},
+                    Refusal{"dev_port_root_only", "/dev/port n'est ouvert qu'à root"}),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.behaviour); });
 
 TEST(PortHelper, NotExecutableNamesTheGroup)

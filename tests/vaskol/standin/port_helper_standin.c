@@ -4,9 +4,12 @@
  *   SILENT         greets, then answers nothing
  *   MUTE           never greets
  *   DIES_ON_WRITE  serves reads, and exits on the first write
- *   OTHER_VERSION  greets in another version of the protocol */
+ *   OTHER_VERSION  greets in another version of the protocol
+ *   DEV_PORT_ROOT_ONLY  greets with no port access: no ioperm(), and /dev/port
+ *                  refused by its mode (EACCES) */
 #include "PortHelperProtocol.h"
 
+#include <errno.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +26,11 @@ int main(void)
         pause();
 #elif defined(OTHER_VERSION)
     reply(VASKOL_IO_OK, 0, VASKOL_IO_VERSION + 1);
+#elif defined(DEV_PORT_ROOT_ONLY)
+    const struct vaskol_io_reply greeting = {VASKOL_IO_NO_PORT_ACCESS, 0, VASKOL_IO_VERSION,
+                                             EACCES};
+    send(0, &greeting, sizeof greeting, MSG_NOSIGNAL);
+    return 1;
 #else
     reply(VASKOL_IO_OK, 0, VASKOL_IO_VERSION);
 #endif
