@@ -61,6 +61,15 @@ class Initramfs:
                 os.makedirs(os.path.dirname(copy), exist_ok=True)
                 shutil.copy(library, copy)
 
+    def add_modules(self, *names):
+        """Copies the guest kernel's modules `names` to /lib/modules/NAME.ko,
+        for the init script to load with insmod, in its own order."""
+        kernel = guest_kernel()
+        for name in names:
+            target = os.path.join(self.root, "lib", "modules", name + ".ko")
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy(kernel.module(name), target)
+
     def archive(self, init):
         """The cpio archive, with `init` (a shell script) as the guest's first process."""
         with open(os.path.join(self.root, "init"), "w") as f:
@@ -88,9 +97,9 @@ mknod /dev/guest-com1 c 4 64
 """
 
 
-def boot(initramfs, scratch):
-    """Boots the guest; returns its console output, and the bytes that reached
-    its first serial port and port 0x80."""
+def boot(initramfs, scratch, extra=()):
+    """Boots the guest, with the QEMU arguments `extra` added; returns its
+    console output, and the bytes that reached its first serial port and port 0x80."""
     kernel = guest_kernel()
     com1 = os.path.join(scratch, "com1.bin")
     port80 = os.path.join(scratch, "port80.bin")
@@ -103,7 +112,7 @@ def boot(initramfs, scratch):
          "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
          "-serial", "stdio",
          "-chardev", f"file,id=post,path={port80}",
-         "-device", "isa-debugcon,iobase=0x80,chardev=post"],
+         "-device", "isa-debugcon,iobase=0x80,chardev=post", *extra],
         capture_output=True, timeout=300)
     with open(com1, "rb") as f, open(port80, "rb") as g:
         return boot.stdout.decode(errors="replace"), f.read(), g.read()
