@@ -189,6 +189,7 @@ int runAttack(const char *helper)
     } cases[] = {
         {"read-0x3FF", {0x3FF, VASKOL_IO_READ, 0}, 4},
         {"read-0x2FE", {0x2FE, VASKOL_IO_READ, 0}, 4},
+        {"write-0x3F8", {0x3F8, VASKOL_IO_WRITE, 'H'}, 4},
         {"write-0x80", {0x80, VASKOL_IO_WRITE, 0x55}, 4},
         {"write-0x3F7", {0x3F7, VASKOL_IO_WRITE, 0x55}, 4},
         {"write-0x400", {0x400, VASKOL_IO_WRITE, 0x55}, 4},

@@ -10,7 +10,8 @@ driver. A debug console on port 0x80 records what reaches that port, which the
 helper must refuse.
 
 On a kernel made to lack ioperm() (by the wrapper without_ioperm), root
-in-process and the user through the helper reach the ports through /dev/port.
+in-process and a helper root starts reach the ports through /dev/port, which a
+helper started by an ordinary user cannot open.
 
 Usage: test_qemu.py PROBE LIBVASKOL HELPER GRANT_COMMAND WITHOUT_IOPERM"""
 
@@ -40,8 +41,8 @@ echo "HELPER-FILE $(stat -c '%a %U %G' {PRIVATE}/vaskol-io) $(getcap {PRIVATE}/v
 run USER /probe user
 run ATTACK /probe attack {PRIVATE}/vaskol-io
 run DEVPORT /without_ioperm /probe devport {PRIVATE}/vaskol-io
-run TTY env VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
 run DEVPORT-USER /without_ioperm /probe user
+run TTY env VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
 poweroff -f
 """
 
@@ -108,21 +109,20 @@ class EmulatedUart(unittest.TestCase):
     def test_unprivileged_user_through_the_helper(self):
         self.check_user("USER")
 
-    # Known fault: without ioperm() the helper, started by the user with
-    # cap_sys_rawio alone, cannot open /dev/port, whose mode lets only its
-    # owner (root) and group (kmem) open it: the open fails with EACCES,
-    # reported as "n'a pas la capacité CAP_SYS_RAWIO". Root gets through
-    # (test_without_ioperm_both_ways_go_through_dev_port_with_the_same_limits).
-    @unittest.expectedFailure
-    def test_unprivileged_user_through_the_helper_without_ioperm(self):
-        self.check_user("DEVPORT-USER")
-        # The guest's driver ran before: the bytes come last on the wire.
-        self.assertEqual(self.wire[len(self.WIRE):], LOW_BYTES + b"K")
+    def test_without_ioperm_the_users_helper_cannot_open_dev_port(self):
+        # Started by an ordinary user, the helper holds cap_sys_rawio but not
+        # the right to open /dev/port (root's, mode 0600 here, 0640 group kmem
+        # under udev): every call fails, and nothing gets out.
+        lines = self.section("DEVPORT-USER")
+        calls = [l for l in lines if re.match(r"(lire|sortir|outside|after-kill-\w+) ", l)]
+        self.assertEqual(len(calls), 1 + len(VALUES) + 3, lines)
+        for call in calls:
+            self.assertRegex(call, r" -1 Accès refusé aux ports série : .*vaskol-io")
 
     # What the helper answers to requests sent to it directly, not through the library.
     ATTACK = ["stream-greeting 0", "stream-exit 1",  # not a socket pair: exits without a word
               "greeting 0", "helper-fd3 -",
-              "read-0x3FF 0", "read-0x2FE 0",  # 0: served
+              "read-0x3FF 0", "read-0x2FE 0", "write-0x3F8 0",  # 0: served
               "write-0x80 3", "write-0x3F7 3", "write-0x400 3", "read-0xCF8 3",  # 3: refused port
               "op-7 4", "short 4", "oversized 4",  # 4: bad request
               "closed-exit 0"]
@@ -138,8 +138,10 @@ class EmulatedUart(unittest.TestCase):
         self.assertEqual(self.check_values(lines[1:]), expected)
 
     # Root in-process, the user through the helper and the byte sent after the
-    # helper was killed, root in-process through /dev/port, then the guest's driver.
-    WIRE = LOW_BYTES + LOW_BYTES + b"K" + LOW_BYTES + LOW_BYTES
+    # helper was killed, the byte the user asked of the helper directly, root
+    # in-process through /dev/port and its helper through /dev/port (nothing
+    # from the user's), then the guest's driver.
+    WIRE = LOW_BYTES + LOW_BYTES + b"K" + b"H" + LOW_BYTES + b"H" + LOW_BYTES
 
     def test_tty_over_the_guests_driver(self):
         rest = self.check_values(self.section("TTY"))
@@ -153,7 +155,7 @@ class EmulatedUart(unittest.TestCase):
         self.assertIn("baudrate=9600 parity='E' data=7 stop=2", self.uart_settings)
 
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
-        self.assertEqual(self.wire[:len(self.WIRE)], self.WIRE)
+        self.assertEqual(self.wire, self.WIRE)
 
     def test_only_root_in_process_reached_port_0x80(self):
         # The kernel's early boot code writes zeros there before any option is read.
