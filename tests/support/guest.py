@@ -6,7 +6,9 @@ port 0x80 recorded into files.
 
     root = Initramfs(scratch, libvaskol, helper, grant)
     root.add("/probe", probe)            # plus its shared libraries
-    console, com1, port80 = boot(root.archive(init_script), scratch)"""
+    root.add_modules("usbcore")          # /lib/modules/usbcore.ko, for insmod
+    console, com1, port80 = boot(root.archive(init_script), scratch)
+    # more devices: boot(..., extra=["-device", ...])"""
 
 import os
 import re
