@@ -27,7 +27,6 @@ PROBE, LIBVASKOL, HELPER, GRANT = sys.argv[1:5]
 VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
 # In the order they depend on each other.
 MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio"]
-ADAPTER = ["-device", "usb-serial,bus=xhci.0,chardev=adapter-line,id=adapter"]
 INIT = INIT_PREAMBLE + f"""echo "INIT-AT $(cut -d' ' -f1 /proc/uptime)"
 for module in {' '.join(MODULES)}; do insmod /lib/modules/$module.ko || echo "INSMOD-FAILED $module"; done
 i=0
@@ -69,8 +68,11 @@ class Monitor(threading.Thread):
             self.command(channel, {"execute": "qmp_capabilities"}, greeting=True)
             handled = 0
             while not self.done.is_set() and time.monotonic() < deadline:
-                with open(self.requests_path, "rb") as f:
-                    requests = f.read().decode(errors="replace").split()
+                try:
+                    with open(self.requests_path, "rb") as f:
+                        requests = f.read().decode(errors="replace").split()
+                except FileNotFoundError:  # QEMU has not made it yet
+                    requests = []
                 for request in requests[handled:]:
                     handled += 1
                     if request == "unplug":
@@ -104,6 +106,7 @@ class EmulatedUsbAdapter(unittest.TestCase):
         adapter_line = os.path.join(cls.scratch, "adapter.bin")
         trace = os.path.join(cls.scratch, "usb-serial.trace")
         qmp = os.path.join(cls.scratch, "qmp.socket")
+        # The guest's requests come on its first serial port, which boot() records in com1.bin.
         cls.monitor = Monitor(qmp, os.path.join(cls.scratch, "com1.bin"))
         cls.monitor.start()
         started = time.monotonic()
@@ -111,7 +114,8 @@ class EmulatedUsbAdapter(unittest.TestCase):
             cls.console, _, _ = boot(root.archive(INIT), cls.scratch, [
                 "-qmp", f"unix:{qmp},server=on,wait=off",
                 "-chardev", f"file,id=adapter-line,path={adapter_line}",
-                "-device", "qemu-xhci,id=xhci", *ADAPTER,
+                "-device", "qemu-xhci,id=xhci",
+                "-device", "usb-serial,bus=xhci.0,chardev=adapter-line,id=adapter",
                 "-trace", "enable=usb_serial_set_*", "-trace", "enable=usb_serial_unsupported_*",
                 "-D", trace])
         finally:
