@@ -57,7 +57,7 @@ class EmulatedUart(unittest.TestCase):
         trace = os.path.join(cls.scratch, "uart.trace")
         cls.console, cls.wire, cls.port80 = boot(
             root.archive(INIT), cls.scratch,
-            ["-trace", "enable=serial_update_parameters", "-D", trace])
+            extra=["-trace", "enable=serial_update_parameters", "-D", trace])
         with open(trace, errors="replace") as f:
             cls.uart_settings = f.read()  # each framing and speed QEMU's UARTs were given
 

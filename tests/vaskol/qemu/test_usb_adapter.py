@@ -111,7 +111,7 @@ class EmulatedUsbAdapter(unittest.TestCase):
         cls.monitor.start()
         started = time.monotonic()
         try:
-            cls.console, _, _ = boot(root.archive(INIT), cls.scratch, [
+            cls.console, _, _ = boot(root.archive(INIT), cls.scratch, extra=[
                 "-qmp", f"unix:{qmp},server=on,wait=off",
                 "-chardev", f"file,id=adapter-line,path={adapter_line}",
                 "-device", "qemu-xhci,id=xhci",
