@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the library's tests (QEMU guests and this check aside) under strace and
+# Runs the library's tests (the slow QEMU guests and this check aside) under strace and
 # fails if any process of theirs tried to open a real serial device.
 # Usage: no_real_serial_device.sh STRACE CTEST BUILD_DIR
 set -u
@@ -8,7 +8,7 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
 "$strace" -f -qq -e trace=open,openat,openat2,creat -o "$log" \
-    "$ctest" --test-dir "$build" -R '^vaskol\.' -E '^vaskol\.(qemu|no_real_serial_device)$' \
+    "$ctest" --test-dir "$build" -R '^vaskol\.' -LE slow -E '^vaskol\.no_real_serial_device$' \
     >/dev/null 2>&1
 status=$?
 
