@@ -8,6 +8,7 @@ import os
 import statistics
 import subprocess
 import sys
+import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
@@ -60,13 +61,16 @@ def main():
         ("lire (sim), ns per call", m["BM_Library_Lire"], m["BM_Library_EmptyCall"], "<= 2"),
     ]
     # In a QEMU guest: through the port helper, against in-process (as root).
-    guest = helper_call.measure(BUILD)
-    rows += [
-        ("lire via the port helper (guest), us", guest["helper"][0] / 1e3,
-         guest["in-process"][0] / 1e3, "none"),
-        ("sortir_nombre via the port helper (guest), us", guest["helper"][1] / 1e3,
-         guest["in-process"][1] / 1e3, "none"),
-    ]
+    try:
+        guest = helper_call.measure(BUILD)
+        rows += [
+            ("lire via the port helper (guest), us", guest["helper"][0] / 1e3,
+             guest["in-process"][0] / 1e3, "none"),
+            ("sortir_nombre via the port helper (guest), us", guest["helper"][1] / 1e3,
+             guest["in-process"][1] / 1e3, "none"),
+        ]
+    except unittest.SkipTest as reason:  # no guest kernel to be had
+        print(f"port helper in a QEMU guest: skipped ({reason})")
     print(f"{'figure':44} {'ours':>10} {'yardstick':>10} {'ratio':>7}  goal")
     for name, ours, yardstick, goal in rows:
         print(f"{name:44} {ours:10.3f} {yardstick:10.3f} {ours / yardstick:7.2f}  {goal}")

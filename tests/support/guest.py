@@ -99,7 +99,7 @@ mknod /dev/guest-com1 c 4 64
 """
 
 
-def boot(initramfs, scratch, extra=()):
+def boot(initramfs, scratch, memory_mib=256, extra=()):
     """Boots the guest, with the QEMU arguments `extra` added; returns its
     console output, and the bytes that reached its first serial port and port 0x80."""
     kernel = guest_kernel()
@@ -108,7 +108,7 @@ def boot(initramfs, scratch, extra=()):
     # The console is on the second serial port; the first is the one probed.
     # No delays through port 0x80 (io_delay=none): only the probes write there.
     boot = subprocess.run(
-        ["qemu-system-x86_64", "-nodefaults", "-display", "none", "-no-reboot", "-m", "256",
+        ["qemu-system-x86_64", "-nodefaults", "-display", "none", "-no-reboot", "-m", str(memory_mib),
          "-kernel", kernel.vmlinuz, "-initrd", initramfs,
          "-append", "console=ttyS1 panic=-1 quiet io_delay=none",
          "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
