@@ -49,6 +49,7 @@ class Monitor(threading.Thread):
         super().__init__(daemon=True)
         self.qmp_path, self.requests_path = qmp_path, requests_path
         self.replies = []  # (command, QMP reply), in order
+        self.events = []  # the names of the events QEMU sent
         self.done = threading.Event()
 
     def run(self):
@@ -78,6 +79,8 @@ class Monitor(threading.Thread):
                     if request == "unplug":
                         self.command(channel, {"execute": "device_del",
                                                "arguments": {"id": "adapter"}})
+                        # Its chardev is free for another device only once it is gone.
+                        self.wait_for(channel, "DEVICE_DELETED")
                     elif request == "plug":
                         self.command(channel, {"execute": "device_add", "arguments": {
                             "driver": "usb-serial", "bus": "xhci.0",
@@ -91,9 +94,16 @@ class Monitor(threading.Thread):
         channel.flush()
         while True:  # events may come before the reply
             reply = json.loads(channel.readline())
-            if "event" not in reply:
+            if "event" in reply:
+                self.events.append(reply["event"])
+            else:
                 self.replies.append((command["execute"], reply))
                 return
+
+    def wait_for(self, channel, event):
+        while event not in self.events:
+            self.events.append(json.loads(channel.readline())["event"])
+        self.events.remove(event)
 
 
 class EmulatedUsbAdapter(unittest.TestCase):
@@ -185,6 +195,9 @@ class EmulatedUsbAdapter(unittest.TestCase):
 
     def test_unplugged_then_plugged_back(self):
         lines = self.lines()
+        self.assertEqual([(c, r.get("return")) for c, r in self.monitor.replies],
+                         [("qmp_capabilities", {}), ("device_del", {}), ("device_add", {})],
+                         self.monitor.replies)
         rest = lines[lines.index("framed-sortir 0") + 1:]
         self.assertEqual(rest[0], "unplugged 1")
         self.assertRegex(rest[1], r"^unplugged-sortir -1 Le périphérique série « /dev/ttyUSB0 » "
@@ -193,8 +206,6 @@ class EmulatedUsbAdapter(unittest.TestCase):
                                   r"« /dev/ttyUSB0 »")
         self.assertEqual(rest[3:], ["replugged 1", "replugged-sortir 0",
                                     "held-again bits=7 parity=even stop=2 speed=9600/9600"])
-        self.assertEqual([(c, r.get("return")) for c, r in self.monitor.replies],
-                         [("qmp_capabilities", {}), ("device_del", {}), ("device_add", {})])
 
     def test_bytes_at_the_adapters_chardev(self):
         # The low bytes in order, the byte sent with 7 data bits, nothing while
