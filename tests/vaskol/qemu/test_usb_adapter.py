@@ -28,7 +28,9 @@ VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
 # In the order they depend on each other.
 MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio"]
 INIT = INIT_PREAMBLE + f"""echo "INIT-AT $(cut -d' ' -f1 /proc/uptime)"
-for module in {' '.join(MODULES)}; do insmod /lib/modules/$module.ko || echo "INSMOD-FAILED $module"; done
+for module in {' '.join(MODULES)}; do
+    insmod /lib/modules/$module.ko || echo "INSMOD-FAILED $module"
+done
 i=0
 while [ ! -e /dev/ttyUSB0 ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
 echo "ADAPTER-AT $(cut -d' ' -f1 /proc/uptime)"
