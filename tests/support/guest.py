@@ -6,7 +6,9 @@ port 0x80 recorded into files.
 
     root = Initramfs(scratch, libvaskol, helper, grant)
     root.add("/probe", probe)            # plus its shared libraries
-    console, com1, port80 = boot(root.archive(init_script), scratch)"""
+    root.add_modules("usbcore")          # /lib/modules/usbcore.ko, for insmod
+    console, com1, port80 = boot(root.archive(init_script), scratch)
+    # more devices: boot(..., extra=["-device", ...])"""
 
 import os
 import re
@@ -61,6 +63,15 @@ class Initramfs:
                 os.makedirs(os.path.dirname(copy), exist_ok=True)
                 shutil.copy(library, copy)
 
+    def add_modules(self, *names):
+        """Copies the guest kernel's modules `names` to /lib/modules/NAME.ko,
+        for the init script to load with insmod, in its own order."""
+        kernel = guest_kernel()
+        for name in names:
+            target = os.path.join(self.root, "lib", "modules", name + ".ko")
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy(kernel.module(name), target)
+
     def archive(self, init):
         """The cpio archive, with `init` (a shell script) as the guest's first process."""
         with open(os.path.join(self.root, "init"), "w") as f:
@@ -88,9 +99,9 @@ mknod /dev/guest-com1 c 4 64
 """
 
 
-def boot(initramfs, scratch, memory_mib=256):
-    """Boots the guest; returns its console output, and the bytes that reached
-    its first serial port and port 0x80."""
+def boot(initramfs, scratch, memory_mib=256, extra=()):
+    """Boots the guest, with the QEMU arguments `extra` added; returns its
+    console output, and the bytes that reached its first serial port and port 0x80."""
     kernel = guest_kernel()
     com1 = os.path.join(scratch, "com1.bin")
     port80 = os.path.join(scratch, "port80.bin")
@@ -103,7 +114,7 @@ def boot(initramfs, scratch, memory_mib=256):
          "-chardev", f"file,id=com1,path={com1}", "-serial", "chardev:com1",
          "-serial", "stdio",
          "-chardev", f"file,id=post,path={port80}",
-         "-device", "isa-debugcon,iobase=0x80,chardev=post"],
+         "-device", "isa-debugcon,iobase=0x80,chardev=post", *extra],
         capture_output=True, timeout=300)
     with open(com1, "rb") as f, open(port80, "rb") as g:
         return boot.stdout.decode(errors="replace"), f.read(), g.read()

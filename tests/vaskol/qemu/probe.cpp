@@ -6,12 +6,13 @@
 //                     capability: the default backend, through the port helper
 //   probe ungranted   the same, before the helper has been granted anything
 //   probe attack HELPER  as that user: the helper's own requests, bypassing the library
-//   probe devport HELPER as root, on a kernel made to lack ioperm(): the library
-//                     in-process and the helper both reach the ports through /dev/port
+//   probe devport HELPER as root, under without_ioperm: the library in-process
+//                     and the helper both reach the ports through /dev/port
 //   probe tty DEV     VASKOL_BACKEND=tty:DEV, DEV being the guest's own device node
 //                     for that port, through the guest's serial driver
 #include <vaskol.h>
 
+#include "Framing.h"
 #include "PortHelperProtocol.h"
 
 #include <asm/termbits.h>
@@ -22,16 +23,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <spawn.h>
-#include <stddef.h>
 #include <string>
 #include <sys/io.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +189,7 @@ int runAttack(const char *helper)
     } cases[] = {
         {"read-0x3FF", {0x3FF, VASKOL_IO_READ, 0}, 4},
         {"read-0x2FE", {0x2FE, VASKOL_IO_READ, 0}, 4},
+        {"write-0x3F8", {0x3F8, VASKOL_IO_WRITE, 'H'}, 4},
         {"write-0x80", {0x80, VASKOL_IO_WRITE, 0x55}, 4},
         {"write-0x3F7", {0x3F7, VASKOL_IO_WRITE, 0x55}, 4},
         {"write-0x400", {0x400, VASKOL_IO_WRITE, 0x55}, 4},
@@ -209,20 +206,6 @@ int runAttack(const char *helper)
     ::waitpid(pid, &status, 0);
     std::printf("closed-exit %d\n", WEXITSTATUS(status));
     return 0;
-}
-
-// From here on, and in every program this process starts, ioperm() fails
-// with ENOSYS, as on a kernel built without it.
-bool withoutIoperm()
-{
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioperm, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 } // namespace
@@ -242,12 +225,9 @@ int main(int argc, char **argv)
         return result;
     }
     if (mode == "devport") {
-        if (!withoutIoperm())
-            return 2;
         const int refused = ::ioperm(0x3F8, 8, 1);
         std::printf("ioperm %d %s\n", refused, std::strerror(errno));
-        report("lire", lire(1022));
-        report("sortir", sortir_nombre(1016, 'P'));
+        sendAll();
         const int result = runAttack(argc > 2 ? argv[2] : "");
         std::fflush(stdout);
         return result;
@@ -259,13 +239,11 @@ int main(int argc, char **argv)
         report("post", sortir_nombre(0x80, 'D'));
     } else {
         report("outside", lire(0x400));
-        // 7 bits, even parity: the guest's driver must show it in the device's termios.
-        report("lcr", sortir_nombre(1019, 0x1A));
+        // A framing no pseudo-terminal holds: the guest's driver must hold it.
+        report("framing", probe::setSevenEvenTwoAt9600());
+        probe::printHeldFraming("held", argc > 2 ? argv[2] : "");
         termios2 tio{};
         const int fd = argc > 2 ? ::open(argv[2], O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
-        if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
-            std::printf("termios cs7=%d parenb=%d parodd=%d\n", (tio.c_cflag & CSIZE) == CS7,
-                        (tio.c_cflag & PARENB) != 0, (tio.c_cflag & PARODD) != 0);
         // Divisor 7: 115200 / 7 baud, a speed no standard rate matches.
         const int speedSet = sortir_nombre(1019, 0x9A) == 0 && sortir_nombre(1016, 7) == 0 &&
                                      sortir_nombre(1017, 0) == 0 && sortir_nombre(1019, 0x1A) == 0

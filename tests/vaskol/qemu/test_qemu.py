@@ -9,7 +9,11 @@ grant command has given CAP_SYS_RAWIO, and then through the guest's own serial
 driver. A debug console on port 0x80 records what reaches that port, which the
 helper must refuse.
 
-Usage: test_qemu.py PROBE LIBVASKOL HELPER GRANT_COMMAND"""
+On a kernel made to lack ioperm() (by the wrapper without_ioperm), root
+in-process and a helper root starts reach the ports through /dev/port, which a
+helper started by an ordinary user cannot open.
+
+Usage: test_qemu.py PROBE LIBVASKOL HELPER GRANT_COMMAND WITHOUT_IOPERM"""
 
 import os
 import re
@@ -21,8 +25,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from guest import INIT_PREAMBLE, PRIVATE, Initramfs, boot  # noqa: E402
 
-PROBE, LIBVASKOL, HELPER, GRANT = sys.argv[1:5]
+PROBE, LIBVASKOL, HELPER, GRANT, WITHOUT_IOPERM = sys.argv[1:6]
 VALUES = [65, 0, 255, 300, -1, 10, 13, 128, -2147483648, 2147483647]
+LOW_BYTES = bytes(v & 0xFF for v in VALUES)
 INIT = INIT_PREAMBLE + f"""run() {{
     name=$1; shift
     echo "PROBE-$name"
@@ -35,7 +40,8 @@ run GRANT /usr/sbin/quindral-grant-port-access
 echo "HELPER-FILE $(stat -c '%a %U %G' {PRIVATE}/vaskol-io) $(getcap {PRIVATE}/vaskol-io)"
 run USER /probe user
 run ATTACK /probe attack {PRIVATE}/vaskol-io
-run DEVPORT /probe devport {PRIVATE}/vaskol-io
+run DEVPORT /without_ioperm /probe devport {PRIVATE}/vaskol-io
+run DEVPORT-USER /without_ioperm /probe user
 run TTY env VASKOL_BACKEND=tty:/dev/guest-com1 /probe tty /dev/guest-com1
 poweroff -f
 """
@@ -47,7 +53,13 @@ class EmulatedUart(unittest.TestCase):
         cls.scratch = tempfile.mkdtemp(prefix="quindral-qemu-")
         root = Initramfs(cls.scratch, LIBVASKOL, HELPER, GRANT)
         root.add("/probe", PROBE)
-        cls.console, cls.wire, cls.port80 = boot(root.archive(INIT), cls.scratch)
+        root.add("/without_ioperm", WITHOUT_IOPERM)
+        trace = os.path.join(cls.scratch, "uart.trace")
+        cls.console, cls.wire, cls.port80 = boot(
+            root.archive(INIT), cls.scratch,
+            extra=["-trace", "enable=serial_update_parameters", "-D", trace])
+        with open(trace, errors="replace") as f:
+            cls.uart_settings = f.read()  # each framing and speed QEMU's UARTs were given
 
     @classmethod
     def tearDownClass(cls):
@@ -80,8 +92,8 @@ class EmulatedUart(unittest.TestCase):
             "through it."])
         self.assertRegex(self.console, r"HELPER-FILE 750 root dialout \S+ cap_sys_rawio=ep")
 
-    def test_unprivileged_user_through_the_helper(self):
-        lines = self.section("USER")
+    def check_user(self, section):
+        lines = self.section(section)
         none = "0000000000000000"
         self.assertEqual(lines[0], f"self CapPrm={none} CapEff={none} CapInh={none} "
                                    f"CapAmb={none} NoNewPrivs=0")
@@ -94,10 +106,24 @@ class EmulatedUart(unittest.TestCase):
         self.assertEqual(rest[2:], ["killed 1", "after-kill-lire 176", "after-kill-sortir 0",
                                     "restarted 1"])
 
+    def test_unprivileged_user_through_the_helper(self):
+        self.check_user("USER")
+
+    def test_without_ioperm_the_users_helper_cannot_open_dev_port(self):
+        # Started by an ordinary user, the helper holds cap_sys_rawio but not
+        # the right to open /dev/port (root's, mode 0600 here, 0640 group kmem
+        # under udev): every call fails and says so, and nothing gets out.
+        lines = self.section("DEVPORT-USER")
+        calls = [l for l in lines if re.match(r"(lire|sortir|outside|after-kill-\w+) ", l)]
+        self.assertEqual(len(calls), 1 + len(VALUES) + 3, lines)
+        for call in calls:
+            self.assertRegex(call, r" -1 Aucun accès direct aux ports pour .*vaskol-io.* "
+                                   r"/dev/port n'est ouvert qu'à root")
+
     # What the helper answers to requests sent to it directly, not through the library.
     ATTACK = ["stream-greeting 0", "stream-exit 1",  # not a socket pair: exits without a word
               "greeting 0", "helper-fd3 -",
-              "read-0x3FF 0", "read-0x2FE 0",  # 0: served
+              "read-0x3FF 0", "read-0x2FE 0", "write-0x3F8 0",  # 0: served
               "write-0x80 3", "write-0x3F7 3", "write-0x400 3", "read-0xCF8 3",  # 3: refused port
               "op-7 4", "short 4", "oversized 4",  # 4: bad request
               "closed-exit 0"]
@@ -106,22 +132,31 @@ class EmulatedUart(unittest.TestCase):
         self.assertEqual(self.section("ATTACK"), self.ATTACK)
 
     def test_without_ioperm_both_ways_go_through_dev_port_with_the_same_limits(self):
-        expected = ["ioperm -1 Function not implemented", "lire 176", "sortir 0"] + self.ATTACK
+        lines = self.section("DEVPORT")
+        self.assertEqual(lines[0], "ioperm -1 Function not implemented")
+        expected = self.ATTACK.copy()
         expected[expected.index("helper-fd3 -")] = "helper-fd3 /dev/port"
-        self.assertEqual(self.section("DEVPORT"), expected)
+        self.assertEqual(self.check_values(lines[1:]), expected)
+
+    # Root in-process, the user through the helper and the byte sent after the
+    # helper was killed, the byte the user asked of the helper directly, root
+    # in-process through /dev/port and its helper through /dev/port (nothing
+    # from the user's), then the guest's driver.
+    WIRE = LOW_BYTES + LOW_BYTES + b"K" + b"H" + LOW_BYTES + b"H" + LOW_BYTES
 
     def test_tty_over_the_guests_driver(self):
         rest = self.check_values(self.section("TTY"))
         self.assertRegex(rest[0], r"^outside -1 Le port 0x400 n'appartient pas à l'UART")
-        # The guest's 8250 driver, given 115200 / 7 baud, reports that speed back.
-        self.assertEqual(rest[1:], ["lcr 0", "termios cs7=1 parenb=1 parodd=0", "divisor 0",
-                                    "speed 16457 16457"])
+        # The guest's 8250 driver holds the framing set through the registers,
+        # while the library holds the device; given 115200 / 7 baud, it
+        # reports that speed back.
+        self.assertEqual(rest[1:], ["framing 0", "held bits=7 parity=even stop=2 speed=9600/9600",
+                                    "divisor 0", "speed 16457 16457"])
+        # And the driver programmed QEMU's 16550 with that framing.
+        self.assertIn("baudrate=9600 parity='E' data=7 stop=2", self.uart_settings)
 
     def test_bytes_on_the_wire_are_the_low_bytes_in_order(self):
-        low_bytes = bytes(v & 0xFF for v in VALUES)
-        # Root in-process, the user through the helper and the byte sent after
-        # the helper was killed, root through /dev/port, then the guest's driver.
-        self.assertEqual(self.wire, low_bytes + low_bytes + b"K" + b"P" + low_bytes)
+        self.assertEqual(self.wire, self.WIRE)
 
     def test_only_root_in_process_reached_port_0x80(self):
         # The kernel's early boot code writes zeros there before any option is read.
