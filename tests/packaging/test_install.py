@@ -345,6 +345,8 @@ class Package(unittest.TestCase):
         for recorded, caps in (("", ""), (f"root dialout 0750 {installed}\n", "cap_sys_rawio=ep"),
                                (f"root root 0755 {installed}\n", "")):
             with self.subTest(recorded=recorded):
+                # As unpacked by an upgrade: a new file, with no capability.
+                subprocess.run(["setcap", "-r", helper], capture_output=True)
                 with open(overrides, "w") as f:
                     f.write(recorded)
                 run(os.path.join(control, "postinst"), "configure", "0.1.0", env=env)
