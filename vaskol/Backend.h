@@ -16,10 +16,11 @@ namespace vaskol {
 //
 // Which ports answer: the machine's own bus (direct) answers every port, as
 // the hardware does, to a process that may reach it itself; through the port
-// helper, only the registers of COM1 to COM4 answer. A register file over a line (tty, sim) is one UART's
-// eight ports and nothing else: any other port fails, naming the UART's
-// ports. Nothing stands behind it, and a success there (a read of 0xFF, a
-// write taken) would report as done what reached nothing.
+// helper, only the registers of COM1 to COM4 answer. A register file over a
+// line (tty, sim) is one UART's eight ports and nothing else: any other port
+// fails, naming the UART's ports. Nothing stands behind it, and a success
+// there (a read of 0xFF, a write taken) would report as done what reached
+// nothing.
 class Backend
 {
 public:
